@@ -1,0 +1,57 @@
+// Console text services: a text window with a cursor and a current attribute over the
+// terminal, formatted output, rectangle save/restore, text modes, cursor shape and keys.
+// Coordinates are 1-based and window-relative unless noted. Attribute byte: foreground
+// bits 0-3, background bits 4-6, blink bit 7. Key codes: scan code high byte, character low.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+class ConsoleBackend;
+
+enum TextModeCode { TEXT_MODE_25 = 3, TEXT_MODE_TALL = 64, TEXT_MODE_REMEMBERED = -1 };
+enum CursorShapeCode { CURSOR_HIDDEN = 0, CURSOR_BLOCK = 1, CURSOR_UNDERLINE = 2 };
+
+struct TextInfo {
+    int winLeft, winTop, winRight, winBottom;  // screen-absolute, 1-based
+    uint8_t attribute;
+    uint8_t normalAttribute;
+    int currentMode;
+    int screenHeight, screenWidth;
+    int curX, curY;                            // window-relative, 1-based
+};
+
+// Installs the backend every operation below draws on (ncurses in the program, memory in tests).
+void ConsoleAttach(ConsoleBackend *backend);
+ConsoleBackend *ConsoleCurrent();
+
+extern bool ScrollOnWrite;
+
+void SetTextWindow(int left, int top, int right, int bottom);
+void GotoXY(int x, int y);
+int WhereX();
+int WhereY();
+void SetTextColor(int c);
+void SetTextBackground(int c);
+void SetTextAttr(int a);
+void GetTextInfo(TextInfo &info);
+int ConsolePrintf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+void ConsolePuts(const char *s);
+void ConsolePutChar(int c);
+void ClearWindow();
+void ClearToEol();
+void ClearLine();
+void SaveRect(int left, int top, int right, int bottom, uint8_t *buf);
+void RestoreRect(int left, int top, int right, int bottom, const uint8_t *buf);
+void SetTextMode(int mode);
+void SetConsoleRows(int rows);          // the screen has this many rows (25, 43 or 50)
+int ConsoleRows();
+void SetCursorShape(int shape);
+int GetKey();                           // extended key: 0, then the scan code on the next call
+int PeekKeyCode();                      // waiting key code, or 0
+int WaitKeyCode();                      // blocks
+int WaitKeyCodeFor(int ms);             // 0 when no key came within ms
+int TryReadKey(int &ch, int &scan);     // status 0 when no key was waiting
+void SetKeyboardRaw();
+void WriteCells(const uint8_t *buf, size_t bytes, int row, int col);  // 0-based screen position
+void SetHardwareCursor(int row, int col);                              // 0-based
+void Beep(int frequency);
