@@ -1,0 +1,33 @@
+// Server end of an outbound local pipe: a Unix-domain stream socket that accepts one client
+// at a time. While a client is connected the listening socket is closed, so a second client
+// cannot connect until the first has gone.
+#pragma once
+#include <cstddef>
+#include <string>
+
+enum PipeState { PIPE_STATE_LISTENING = 2, PIPE_STATE_CONNECTED = 3, PIPE_STATE_CLOSING = 4 };
+
+class PipeServer {
+public:
+    ~PipeServer();
+    // Binds the socket at path (replacing a stale socket file); false on failure.
+    bool Create(const std::string &path);
+    // Accepts a waiting client without blocking; true when one is now connected.
+    bool Connect();
+    // PIPE_STATE_CONNECTED while the client is there, PIPE_STATE_CLOSING once it has gone.
+    int Peek();
+    // Drops the client and listens again.
+    void Disconnect();
+    // Writes without blocking and without SIGPIPE; the count written, or -1.
+    long Write(const void *data, size_t length);
+    // Waits up to ms for a client to arrive or the connected one to go; false on time-out.
+    bool WaitEvent(int ms, int extraFd = -1);
+    int ClientFd() const { return client_; }
+    void Close();
+
+private:
+    bool Listen();
+    std::string path_;
+    int listener_ = -1;
+    int client_ = -1;
+};

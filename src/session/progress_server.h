@@ -1,0 +1,19 @@
+// The main thread's service after start-up: the progress pipe "\PIPE\VRXFER" for vrxfer.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "platform/pipe_server.h"
+
+// The progress pipe, shared with the transfer status code that writes to it.
+PipeServer &ProgressPipe();
+
+// Creates the pipe at path; a failure is not reported (the loop keeps trying).
+void CreateProgressPipe(const std::string &path);
+
+// One pass of the server: waits up to waitMs for a client or a hang-up (or for wakeFd), then
+// connects a waiting client or drops one that has gone. Sets PipeConnected accordingly.
+void ServeProgressPipeOnce(int waitMs, int wakeFd = -1);
+
+// Writes a message to the connected client; nothing happens while none is connected.
+void ProgressPipeSend(const void *data, size_t length);

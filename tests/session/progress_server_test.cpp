@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+#include "session/gates.h"
+#include "session/progress_server.h"
+
+namespace {
+
+int ConnectClient(const std::string &path)
+{
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    if (connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A client as vrxfer behaves: retries once a second until the server takes it.
+int ConnectWithin(const std::string &path, int seconds)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        int fd = ConnectClient(path);
+        if (fd >= 0)
+            return fd;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+}
+
+struct ServerThread {
+    std::atomic<bool> stop{false};
+    std::thread thread;
+    explicit ServerThread(const std::string &path)
+    {
+        CreateProgressPipe(path);
+        thread = std::thread([this] {
+            while (!stop)
+                ServeProgressPipeOnce(100);
+        });
+    }
+    ~ServerThread()
+    {
+        stop = true;
+        thread.join();
+        ProgressPipe().Close();
+        PipeConnected = 0;
+    }
+};
+
+bool WaitFor(const std::function<bool()> &cond, int ms)
+{
+    for (int i = 0; i < ms / 10; ++i) {
+        if (cond())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return cond();
+}
+
+std::string TempSocketPath()
+{
+    char dir[] = "/tmp/vrpipeXXXXXX";
+    return std::string(mkdtemp(dir)) + "/VRXFER";
+}
+
+}
+
+TEST(ProgressPipe, OneClientAtATimeAndTheNextAfterItLeaves)
+{
+    std::string path = TempSocketPath();
+    ServerThread server(path);
+
+    int first = ConnectWithin(path, 2);
+    ASSERT_GE(first, 0);
+    ASSERT_TRUE(WaitFor([] { return PipeConnected.load() == 1; }, 2000));
+
+    // Messages reach the connected client.
+    ProgressPipeSend("R", 1);
+    char got = 0;
+    ASSERT_EQ(read(first, &got, 1), 1);
+    EXPECT_EQ(got, 'R');
+
+    // A second client is kept out while the first is served.
+    EXPECT_LT(ConnectClient(path), 0);
+
+    close(first);
+    int second = ConnectWithin(path, 3);
+    EXPECT_GE(second, 0) << "next client connects within about two seconds";
+    EXPECT_TRUE(WaitFor([] { return PipeConnected.load() == 1; }, 2000));
+    close(second);
+    EXPECT_TRUE(WaitFor([] { return PipeConnected.load() == 0; }, 3000));
+}
+
+TEST(ProgressPipe, WritesWithoutClientAreDropped)
+{
+    std::string path = TempSocketPath();
+    ServerThread server(path);
+    ProgressPipeSend("F", 1);  // must neither block nor raise SIGPIPE
+    EXPECT_EQ(PipeConnected.load(), 0);
+}
