@@ -1,0 +1,67 @@
+// Runs a program in a private tmux server with an 80 x 25 pane, types into it and reads the
+// screen back: the way a user sees the program.
+#pragma once
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+class TmuxSession {
+public:
+    // command runs in directory dir under the given TERM.
+    TmuxSession(const std::string &command, const std::string &dir,
+                const std::string &term = "tmux-256color", int cols = 80, int rows = 25)
+    {
+        socket_ = "vrtest" + std::to_string(getpid()) + "_" + std::to_string(counter()++);
+        Run("tmux -L " + socket_ + " -f /dev/null new-session -d -x " + std::to_string(cols) +
+            " -y " + std::to_string(rows) + " -c '" + dir + "' -e TERM=" + term + " \"" +
+            "TERM=" + term + " " + command + "; echo EXITED=$? ; sleep 30\"");
+        Run("tmux -L " + socket_ + " set-option -g status off");
+        Run("tmux -L " + socket_ + " set-option -g escape-time 0");
+    }
+    ~TmuxSession() { Run("tmux -L " + socket_ + " kill-server 2>/dev/null"); }
+
+    // Keys in tmux send-keys notation ("C-\\\\", "Enter", "Escape", "M-x") or literal text with -l.
+    void Keys(const std::string &keys) { Run("tmux -L " + socket_ + " send-keys -t 0 " + keys); }
+    void Literal(const std::string &text) { Run("tmux -L " + socket_ + " send-keys -t 0 -l '" + text + "'"); }
+
+    std::string Screen() const { return Output("tmux -L " + socket_ + " capture-pane -p -t 0"); }
+    std::string ScreenWithColours() const { return Output("tmux -L " + socket_ + " capture-pane -e -p -t 0"); }
+
+    // Waits until text appears on the screen; false after the time-out.
+    bool WaitFor(const std::string &text, int ms = 10000) const
+    {
+        for (int waited = 0; waited < ms; waited += 50) {
+            if (Screen().find(text) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    static int Run(const std::string &cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()); }
+    static std::string Output(const std::string &cmd)
+    {
+        std::string out;
+        FILE *p = popen(cmd.c_str(), "r");
+        if (!p)
+            return out;
+        std::array<char, 4096> buf;
+        size_t n;
+        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
+            out.append(buf.data(), n);
+        pclose(p);
+        return out;
+    }
+
+private:
+    static int &counter()
+    {
+        static int n = 0;
+        return n;
+    }
+    std::string socket_;
+};
