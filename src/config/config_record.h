@@ -17,7 +17,7 @@ struct ProtocolEntry {
     char SendCommand2[61];
 };
 
-enum : size_t { ProtocolRows = 20 };
+inline constexpr size_t ProtocolRows = 20;
 
 struct ConfigRecord {
     // Block 1, ScreenInfo: console state when the configuration was made.

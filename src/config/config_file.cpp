@@ -1,0 +1,85 @@
+#include "config/config_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "config/config_defaults.h"
+#include "config/file_names.h"
+
+namespace {
+
+std::string LastError;
+
+} // namespace
+
+int LoadConfigFile(ConfigRecord &cfg, const std::string &path, std::string &error)
+{
+    const std::string name = ResolveNoCase(path);
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot open " + path + ": " + std::strerror(errno);
+        return -1;
+    }
+    uint8_t image[CFG_FILE_SIZE];
+    size_t got = 0;
+    int readErrno = 0;
+    while (got < sizeof image) {
+        const ssize_t n = ::read(fd, image + got, sizeof image - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            readErrno = errno;
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    if (readErrno != 0 && got == 0) {
+        error = "cannot read " + path + ": " + std::strerror(readErrno);
+        return -1;
+    }
+    DecodeConfig(cfg, image, got);
+    return 0;
+}
+
+int SaveConfigFile(const ConfigRecord &cfg, const std::string &path, size_t size, std::string &error)
+{
+    if (size > CFG_FILE_SIZE)
+        size = CFG_FILE_SIZE;
+    uint8_t image[CFG_FILE_SIZE];
+    EncodeConfig(cfg, image, size);
+    return ReplaceFile(ResolveNoCase(path), image, size, error);
+}
+
+bool ConfigExists()
+{
+    return ExistsNoCase(ConfigFileName);
+}
+
+int LoadConfig()
+{
+    return LoadConfigFile(Config, ConfigFileName, LastError);
+}
+
+int SaveConfig()
+{
+    return SaveConfigFile(Config, ConfigFileName, CFG_FILE_SIZE, LastError);
+}
+
+int SaveFirstRunConfig()
+{
+    return SaveConfigFile(Config, ConfigFileName, CFG_PROTOCOL_TABLE, LastError);
+}
+
+int CreateDefaultConfig()
+{
+    SetConfigDefaults(Config, CoolCyan);
+    return SaveFirstRunConfig();
+}
+
+const std::string &ConfigError()
+{
+    return LastError;
+}

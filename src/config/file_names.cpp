@@ -1,0 +1,126 @@
+#include "config/file_names.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void SplitPath(const std::string &path, std::string &dir, std::string &base)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        dir = ".";
+        base = path;
+    } else {
+        dir = slash == 0 ? "/" : path.substr(0, slash);
+        base = path.substr(slash + 1);
+    }
+}
+
+std::string Join(const std::string &path, const std::string &base)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? base : path.substr(0, slash + 1) + base;
+}
+
+} // namespace
+
+std::string ResolveNoCase(const std::string &path)
+{
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) == 0)
+        return path;
+    std::string dir, base;
+    SplitPath(path, dir, base);
+    if (base.empty())
+        return path;
+    DIR *d = ::opendir(dir.c_str());
+    if (d == nullptr)
+        return path;
+    std::string found;
+    while (const dirent *e = ::readdir(d)) {
+        if (::strcasecmp(e->d_name, base.c_str()) == 0) {
+            found = e->d_name;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found.empty() ? path : Join(path, found);
+}
+
+bool ExistsNoCase(const std::string &path)
+{
+    struct stat st;
+    return ::stat(ResolveNoCase(path).c_str(), &st) == 0;
+}
+
+int ReplaceFile(const std::string &path, const void *data, size_t size, std::string &error)
+{
+    std::string target = path;
+    char real[PATH_MAX];
+    struct stat lst;
+    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode) && ::realpath(path.c_str(), real))
+        target = real;
+
+    struct stat old;
+    const bool hadOld = ::stat(target.c_str(), &old) == 0;
+    if (hadOld && S_ISDIR(old.st_mode)) {
+        error = "cannot write " + path + ": it is a directory";
+        return -1;
+    }
+
+    static unsigned counter = 0;
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
+        temp = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        error = "cannot create " + path + ": " + std::strerror(errno);
+        return -1;
+    }
+    if (hadOld)
+        (void)::fchmod(fd, old.st_mode & 0777);
+
+    auto fail = [&](const char *what) {
+        const int err = errno;
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(temp.c_str());
+        error = std::string(what) + " " + path + ": " + std::strerror(err);
+        return -1;
+    };
+
+    const auto *p = static_cast<const unsigned char *>(data);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, p + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return fail("cannot write");
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0 && errno != EINVAL)
+        return fail("cannot write");
+    const int rc = ::close(fd);
+    fd = -1;
+    if (rc != 0)
+        return fail("cannot write");
+    if (::rename(temp.c_str(), target.c_str()) != 0)
+        return fail("cannot replace");
+    return 0;
+}

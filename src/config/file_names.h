@@ -1,0 +1,17 @@
+// File names on a case-sensitive file system for data files that users know by one
+// spelling ("VR.CFG") but may have under another ("vr.cfg").
+#pragma once
+#include <string>
+
+// The path of an existing file that `path` names, its last component compared without
+// regard to ASCII case (an exact spelling wins); `path` itself when nothing matches.
+std::string ResolveNoCase(const std::string &path);
+
+// Whether `path` names an existing file in that sense.
+bool ExistsNoCase(const std::string &path);
+
+// Writes `size` bytes to a new file beside `path` and renames it over `path`, so that an
+// interrupted or failed write leaves the old file whole. Keeps the old file's permissions;
+// a symbolic link is followed to the file it names. Returns 0, or -1 with the reason in `error`.
+[[nodiscard]] int ReplaceFile(const std::string &path, const void *data, size_t size,
+                              std::string &error);
