@@ -55,3 +55,11 @@ void SetKeyboardRaw();
 void WriteCells(const uint8_t *buf, size_t bytes, int row, int col);  // 0-based screen position
 void SetHardwareCursor(int row, int col);                              // 0-based
 void Beep(int frequency);
+
+// Beyond the text services: the terminal's title, handing the terminal to a child process and
+// taking it back (the screen is redrawn from the cells kept here).
+void ConsoleSetTitle(const char *text);  // CP437
+void ConsoleSuspend();
+void ConsoleResume();
+// Ends a WaitKeyCodeFor that is waiting early, as if no key came (WaitKeyCode keeps waiting).
+void ConsoleWakeKeyWait();
