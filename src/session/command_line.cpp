@@ -12,9 +12,10 @@ CommandLine ParseCommandLine(int argc, const char *const *argv)
     if (argc == 2 && strcasecmp(argv[1], "NOFIFO") == 0)
         cl.noFifo = true;
     if (argc >= 2 && strncasecmp(argv[1], "/S", 2) == 0) {
-        cl.scriptNamed = true;
-        // "/Sname" runs name; "/S name" only counts as naming a script (see the keyboard thread).
+        // "/Sname" runs name; "/S name" only counts as naming a script (no online question),
+        // the keyboard thread runs nothing for it.
         cl.scriptName = argv[1] + 2;
+        cl.scriptNamed = !cl.scriptName.empty() || argc >= 3;
         if (cl.scriptName.size() > ScriptNameMax)
             cl.scriptName.clear();
     }

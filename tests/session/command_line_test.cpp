@@ -22,6 +22,7 @@ TEST(CommandLine, Words)
         {{"vr2os2", "/Slogin.cmd"}, false, true, "login.cmd", "/S with the name attached"},
         {{"vr2os2", "/slogin"}, false, true, "login", "/s in lower case"},
         {{"vr2os2", "/S", "login.cmd"}, false, true, "", "/S alone names a script but runs none"},
+        {{"vr2os2", "/S"}, false, false, "", "/S alone and nothing after it names nothing"},
         {{"vr2os2", "x", "/Slogin"}, false, false, "", "/S only counts as the first word"},
         {{"vr2os2", slashLong.c_str()}, false, true, "", "a name over 80 characters is dropped"},
     };
