@@ -1,0 +1,3 @@
+#include "session/startup_seams.h"
+
+SessionSeams Seams;
