@@ -1,0 +1,30 @@
+// Inside the link: the device, the lock that keeps it from closing under a request, and the
+// receive queue. Only src/port/ includes this.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <shared_mutex>
+
+#include "platform/serial.h"
+#include "port/receive_queue.h"
+
+extern SerialDevice LinkDevice;
+// Shared by requests and transfers, exclusive while the device opens or closes.
+extern std::shared_mutex LinkLock;
+extern ReceiveQueue LinkQueue;
+extern std::atomic<uint64_t> LinkBytesSent;
+
+inline bool LinkDeviceOpen() { return LinkDevice.ops != nullptr && LinkDevice.fd >= 0; }
+
+// Runs f(device, ops) under the shared lock when the device is open; -1 otherwise.
+template <class F>
+long WithLink(F f)
+{
+    std::shared_lock<std::shared_mutex> lock(LinkLock);
+    if (!LinkDeviceOpen() || LinkDevice.closing)
+        return -1;
+    return f(LinkDevice, *LinkDevice.ops);
+}
+
+// The link opened, closed, lost its pipe or the reader was suspended or resumed.
+void NoteLinkStateChange();

@@ -1,0 +1,295 @@
+// Opening and closing the link and the device requests on it.
+#include "port/comm_port.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "config/config_record.h"
+#include "platform/serial.h"
+#include "platform/sync.h"
+#include "port/comm_device.h"
+
+CommLink CommPort;
+const SerialOps *SerialBackend = &TermiosSerial;
+const SerialOps *PipeBackend = &PipeSerial;
+void (*PortSleep)(int ms) = SleepMs;
+void (*PortLocalEcho)(uint8_t raw, uint8_t shown) = nullptr;
+
+SerialDevice LinkDevice;
+std::shared_mutex LinkLock;
+ReceiveQueue LinkQueue;
+std::atomic<uint64_t> LinkBytesSent{0};
+
+namespace {
+
+// The full pipe name the link was opened with; DeviceName keeps only what fits.
+std::string OpenedPipeName;
+
+std::string ConfiguredPipeName()
+{
+    return std::string(Config.PipeName, strnlen(Config.PipeName, sizeof Config.PipeName));
+}
+
+bool Serial() { return CommPort.IsPipe == 0; }
+
+// Parity as the driver codes it: none 0, odd 1, even 2.
+int ParityCode(int parity)
+{
+    switch (parity) {
+    case 1: return 2;
+    case 2: return 1;
+    default: return 0;
+    }
+}
+
+int StopCode(int stopBits) { return stopBits == 2 ? 2 : 0; }
+
+void CloseDevice()
+{
+    LinkDevice.closing = true;
+    {
+        std::shared_lock<std::shared_mutex> lock(LinkLock);
+        if (LinkDeviceOpen())
+            LinkDevice.ops->wake(LinkDevice);
+    }
+    {
+        std::unique_lock<std::shared_mutex> lock(LinkLock);
+        if (LinkDeviceOpen())
+            LinkDevice.ops->close(LinkDevice);
+        LinkDevice.fd = -1;
+        LinkDevice.closing = false;
+    }
+    NoteLinkStateChange();
+}
+
+bool OpenDevice(const SerialOps *ops, const char *path)
+{
+    bool ok;
+    {
+        std::unique_lock<std::shared_mutex> lock(LinkLock);
+        LinkDevice.ops = ops;
+        LinkDevice.fd = -1;
+        ok = ops->open(LinkDevice, path) == 0;
+        if (!ok)
+            LinkDevice.fd = -1;
+    }
+    NoteLinkStateChange();
+    return ok;
+}
+
+void Reopen(int port)
+{
+    if (CommPort.OpenNumber != 0 || LinkDeviceOpen())
+        ClosePort();
+    bool pipe = port == 9;
+    if (pipe) {
+        OpenedPipeName = ConfiguredPipeName();
+        std::snprintf(CommPort.DeviceName, sizeof CommPort.DeviceName, "%s", OpenedPipeName.c_str());
+    } else {
+        std::snprintf(CommPort.DeviceName, sizeof CommPort.DeviceName, "COM%d", port);
+    }
+    CommPort.IsPipe = pipe;
+    CommPort.PipeUp = 0;
+
+    bool ok = false;
+    if (pipe) {
+        ok = OpenDevice(PipeBackend, OpenedPipeName.c_str());
+    } else if (port >= 1 && port <= 8) {
+        char path[256];
+        ok = OpenDevice(SerialBackend, SerialDevicePath(port, path, sizeof path));
+    }
+    CommPort.OpenNumber = ok ? port : 0;
+    CommPort.PipeUp = ok && pipe;
+    NoteLinkStateChange();
+}
+
+}
+
+void OpenPort(int port, long speed, int parity, int dataBits, int stopBits)
+{
+    bool reopen = port != CommPort.OpenNumber ||
+                  (port == 9 && (OpenedPipeName != ConfiguredPipeName() || !CommPort.PipeUp));
+    if (reopen)
+        Reopen(port);
+    if (port == 9)
+        return;
+
+    uint32_t bps = speed > 0 ? static_cast<uint32_t>(speed) : 0;
+    WithLink([&](SerialDevice &d, const SerialOps &ops) { return ops.setSpeed(d, bps); });
+    WithLink([&](SerialDevice &d, const SerialOps &ops) {
+        return ops.setLineControl(d, dataBits, ParityCode(parity), StopCode(stopBits));
+    });
+    RaiseDtr();
+    CommPort.RtsCtsActive = Config.RtsCts != 0;
+    ApplyFlowControl();
+    (void)CheckCts();
+    (void)EnableFifo();
+}
+
+void ClosePort()
+{
+    CloseDevice();
+    CommPort.OpenNumber = 0;
+    CommPort.PipeUp = 0;
+    NoteLinkStateChange();
+}
+
+int PortHandle()
+{
+    std::shared_lock<std::shared_mutex> lock(LinkLock);
+    return LinkDeviceOpen() ? LinkDevice.fd : -1;
+}
+
+void ApplyFlowControl()
+{
+    if (!Serial())
+        return;
+    bool rtsCts = CommPort.RtsCtsActive != 0;
+    uint8_t dcb[DCB_SIZE] = {
+        100, 0,                                   // write time-out
+        100, 0,                                   // read time-out
+        static_cast<uint8_t>(rtsCts ? DCB_HS_DTR_ON | DCB_HS_CTS_OUT : DCB_HS_DTR_ON),
+        static_cast<uint8_t>((rtsCts ? DCB_FL_RTS_HANDSHAKE : DCB_FL_RTS_ON) |
+                             (CommPort.XonXoffActive ? DCB_FL_AUTO_TX | DCB_FL_AUTO_RX : 0)),
+        0x05,                                     // no write time-out, wait-for-something read
+        0, 0,                                     // error and break replacement
+        0x11, 0x13,                               // XON, XOFF
+    };
+    WithLink([&](SerialDevice &d, const SerialOps &ops) { return ops.setDcb(d, dcb); });
+}
+
+int CheckCts()
+{
+    CommPort.RtsCtsActive = Config.RtsCts != 0;
+    if (!Serial())
+        return 1;
+    ApplyFlowControl();
+    PortSleep(50);
+    if (GetModemStatus() & MODEM_CTS)
+        return 1;
+    PortSleep(250);
+    if (GetModemStatus() & MODEM_CTS)
+        return 1;
+    CommPort.RtsCtsActive = 0;
+    ApplyFlowControl();
+    return 0;
+}
+
+namespace {
+
+// Reads the DCB; false for a pipe or when the request fails.
+bool GetDcb(uint8_t *dcb)
+{
+    if (!Serial())
+        return false;
+    return WithLink([&](SerialDevice &d, const SerialOps &ops) { return ops.getDcb(d, dcb); }) == 0;
+}
+
+void SetFifoBits(uint8_t *dcb, uint8_t bits)
+{
+    dcb[DCB_TIMEOUT_FLAGS] = static_cast<uint8_t>((dcb[DCB_TIMEOUT_FLAGS] & ~DCB_TO_FIFO_MASK) | bits);
+    WithLink([&](SerialDevice &d, const SerialOps &ops) { return ops.setDcb(d, dcb); });
+}
+
+}
+
+int EnableFifo()
+{
+    uint8_t dcb[DCB_SIZE];
+    if (!GetDcb(dcb) || (dcb[DCB_TIMEOUT_FLAGS] & DCB_TO_FIFO_MASK) == 0)
+        return 0;  // no extended hardware buffering to switch on
+    if (CommPort.NoFifo) {
+        DisableFifo();
+        return 0;
+    }
+    SetFifoBits(dcb, DCB_TO_FIFO_AUTO);
+    return 1;
+}
+
+void DisableFifo()
+{
+    uint8_t dcb[DCB_SIZE];
+    if (!GetDcb(dcb) || (dcb[DCB_TIMEOUT_FLAGS] & DCB_TO_FIFO_MASK) == 0)
+        return;
+    SetFifoBits(dcb, DCB_TO_FIFO_OFF);
+}
+
+void SetXonXoff(int flag)
+{
+    CommPort.XonXoffActive = flag != 0;
+    ApplyFlowControl();
+}
+
+int GetXonXoff() { return CommPort.XonXoffActive; }
+
+void RaiseDtr()
+{
+    if (Serial())
+        WithLink([](SerialDevice &d, const SerialOps &ops) { return ops.setModemControl(d, 0x01, 0xFF); });
+}
+
+void LowerDtr()
+{
+    if (Serial())
+        WithLink([](SerialDevice &d, const SerialOps &ops) { return ops.setModemControl(d, 0x00, 0xFE); });
+}
+
+int GetModemStatus()
+{
+    if (CommPort.IsPipe)
+        return CommPort.PipeUp ? 0xB1 : 0x31;
+    if (CommPort.OpenNumber == 0)
+        return 0;
+    long status = WithLink([](SerialDevice &d, const SerialOps &ops) { return ops.modemStatus(d); });
+    return status < 0 ? 0 : static_cast<int>(status & 0xFF);
+}
+
+int XoffReceived()
+{
+    if (CommPort.IsPipe || CommPort.OpenNumber == 0)
+        return 0;
+    long status = WithLink([](SerialDevice &d, const SerialOps &ops) { return ops.comStatus(d); });
+    if (status >= 0)
+        CommPort.XoffHeld = (status & COMSTATUS_TX_HELD_BY_XOFF) != 0;
+    return CommPort.XoffHeld;
+}
+
+void ResumeTransmit()
+{
+    if (!Serial())
+        return;
+    CommPort.XoffHeld = 0;
+    WithLink([](SerialDevice &d, const SerialOps &ops) { return ops.startTransmit(d); });
+}
+
+void SendBreak()
+{
+    if (!Serial())
+        return;
+    WithLink([](SerialDevice &d, const SerialOps &ops) { return ops.setBreak(d, 1); });
+    PortSleep(250);
+    WithLink([](SerialDevice &d, const SerialOps &ops) { return ops.setBreak(d, 0); });
+}
+
+int HangUp()
+{
+    if (CommPort.IsPipe) {
+        CommPort.PipeUp = 0;
+        CloseDevice();  // OpenNumber stays 9, so the next OpenPort(9) connects again
+        return 1;
+    }
+    LowerDtr();
+    PortSleep(250);
+    RaiseDtr();
+    return (GetModemStatus() & MODEM_DCD) ? 0 : 1;
+}
+
+void FlushPort()
+{
+    WithLink([](SerialDevice &d, const SerialOps &ops) { return ops.flush(d, SERIAL_FLUSH_OUTPUT); });
+    WithLink([](SerialDevice &d, const SerialOps &ops) { return ops.flush(d, SERIAL_FLUSH_INPUT); });
+    // Bounded, so that a peer that never stops sending cannot keep us here.
+    for (int round = 0; round < 64 && PollReceived() > 0; ++round)
+        LinkQueue.Clear();
+}

@@ -1,0 +1,86 @@
+// The program's one communications link: COM1-COM8 or the named pipe (port 9), its device
+// settings, the receive queue fed by the port reader, and the send operations.
+//
+// Threads: the port reader runs PortReaderLoop(); consumers (the receive thread, the transfer
+// engine, the dialer, scripts) take bytes with ReadReceived/ReceiveByte and may block in
+// WaitReceived instead of polling. Everything else is called from the thread that owns the
+// link at the time (the gates of the session decide who that is).
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+struct SerialOps;
+
+struct CommLink {
+    std::atomic<int> OpenNumber{0};      // 0 closed, 1-8 COM1-COM8, 9 named pipe
+    char DeviceName[88] = {};            // "COM%d", or the pipe name (first 87 characters)
+    std::atomic<int> IsPipe{0};
+    std::atomic<int> PipeUp{0};          // the pipe is open and was connected at the last look
+    std::atomic<int> RtsCtsActive{0};
+    std::atomic<int> XonXoffActive{0};
+    std::atomic<int> XoffHeld{0};        // transmission held by a received XOFF
+    std::atomic<int> NoFifo{0};          // "NOFIFO" on the command line
+};
+
+extern CommLink CommPort;
+
+// Backends of the two kinds of link; tests point SerialBackend at FakeSerial.
+extern const SerialOps *SerialBackend;   // COM1-COM8, TermiosSerial by default
+extern const SerialOps *PipeBackend;     // port 9, PipeSerial by default
+// Every pause the link makes (pacing, DTR drop, break, CTS wait) goes through this.
+extern void (*PortSleep)(int ms);
+// Local echo of a typed byte; the session points it at the active emulation's ReceiveChar.
+extern void (*PortLocalEcho)(uint8_t raw, uint8_t shown);
+
+// Opening and settings. Settings that are not arguments come from Config (RtsCts, PipeName).
+void OpenPort(int port, long speed, int parity, int dataBits, int stopBits);
+void ClosePort();
+void ApplyFlowControl();
+[[nodiscard]] int CheckCts();
+int EnableFifo();
+void DisableFifo();
+void SetXonXoff(int flag);
+int GetXonXoff();
+void RaiseDtr();
+void LowerDtr();
+int GetModemStatus();            // 0x10 CTS, 0x20 DSR, 0x40 RI, 0x80 DCD
+int XoffReceived();
+void ResumeTransmit();
+void SendBreak();
+int HangUp();                    // 1 when carrier is gone
+void FlushPort();
+// Descriptor of the open link for a child program ("%3"), or -1.
+int PortHandle();
+
+// The port reader and pumping.
+void PortReaderLoop();           // thread body; returns only after StopPortReader()
+void StartPortReader();          // runs PortReaderLoop on a thread of its own
+void StopPortReader();           // ends the loop (and joins the thread StartPortReader made)
+void SuspendPortReader();        // an external program owns the port: stop reading it
+void ResumePortReader();
+long PumpPort();                 // bytes moved into the receive queue
+
+// The receive queue.
+int PollReceived();
+int ReceivedCount();
+int ReadReceived(uint8_t *buf, int n);
+int ReceiveByte();               // waits for a byte; 0-255
+// Waits until received bytes are queued or ms pass (ms < 0: no limit); the queued count.
+int WaitReceived(int ms);
+
+// Sending.
+void SendByte(uint8_t b);
+void SendByteRaw(uint8_t b);
+void SendBlock(const uint8_t *buf, size_t n);
+void SendKey(uint8_t b);
+void SendCr();
+void SendPaced(const char *s);
+void InitModem();
+
+// Counters.
+void ResetTransferCounters();
+long TotalReceived();
+long TotalSent();
+long ReceiveCps(long base);
+long SendCps(long base);

@@ -1,0 +1,249 @@
+// The receive side: pumping the device into the receive queue, the port reader, and the
+// consumers' operations on the queue.
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "port/comm_device.h"
+#include "port/comm_port.h"
+
+namespace {
+
+// One pump at a time; a pump that finds another running gives up after 5 ms.
+std::timed_mutex PumpGate;
+
+// Largest single read; a bogus count from the device cannot make us allocate without bound.
+constexpr long MaxChunk = 256 * 1024;
+
+std::mutex StateMutex;
+std::condition_variable StateChanged;
+uint64_t StateSerial = 0;
+bool ReaderStopRequested = false;
+bool ReaderSuspended = false;
+int ReadersRunning = 0;
+std::thread ReaderThread;
+
+bool ReaderActive()
+{
+    std::lock_guard<std::mutex> lock(StateMutex);
+    return ReadersRunning > 0 && !ReaderSuspended;
+}
+
+bool Suspended()
+{
+    std::lock_guard<std::mutex> lock(StateMutex);
+    return ReaderSuspended;
+}
+
+// Something to read from: an open device, and for a pipe one that is still connected.
+bool LinkReadable()
+{
+    return CommPort.OpenNumber != 0 && (!CommPort.IsPipe || CommPort.PipeUp);
+}
+
+long PumpDevice()
+{
+    std::vector<uint8_t> chunk;
+    long got = WithLink([&](SerialDevice &d, const SerialOps &ops) -> long {
+        if (CommPort.IsPipe && !CommPort.PipeUp)
+            return 0;
+        long count = 0;
+        int r = ops.waiting(d, &count);
+        if (r == SERIAL_PEER_GONE) {
+            CommPort.PipeUp = 0;
+            return -2;
+        }
+        if (r != SERIAL_OK || count <= 0)
+            return 0;
+        chunk.resize(static_cast<size_t>(count < MaxChunk ? count : MaxChunk));
+        return ops.read(d, chunk.data(), chunk.size());
+    });
+    if (got == -2) {
+        NoteLinkStateChange();
+        return 0;
+    }
+    if (got <= 0)
+        return 0;
+    chunk.resize(static_cast<size_t>(got));
+    LinkQueue.Append(std::move(chunk));
+    return got;
+}
+
+// Waits for a state change or ms, whichever comes first.
+void NapUnlessChanged(uint64_t seen, int ms)
+{
+    std::unique_lock<std::mutex> lock(StateMutex);
+    StateChanged.wait_for(lock, std::chrono::milliseconds(ms),
+                          [&] { return StateSerial != seen || ReaderStopRequested; });
+}
+
+}
+
+void NoteLinkStateChange()
+{
+    {
+        std::lock_guard<std::mutex> lock(StateMutex);
+        ++StateSerial;
+    }
+    StateChanged.notify_all();
+}
+
+long PumpPort()
+{
+    if (!PumpGate.try_lock_for(std::chrono::milliseconds(5)))
+        return 0;
+    std::lock_guard<std::timed_mutex> hold(PumpGate, std::adopt_lock);
+    if (Suspended())
+        return 0;  // an external program owns the port
+    return PumpDevice();
+}
+
+void PortReaderLoop()
+{
+    {
+        std::lock_guard<std::mutex> lock(StateMutex);
+        ++ReadersRunning;
+    }
+    for (;;) {
+        uint64_t seen;
+        {
+            std::unique_lock<std::mutex> lock(StateMutex);
+            // Nothing to read: sleep until the link changes (the time-out is only a safety net).
+            StateChanged.wait_for(lock, std::chrono::seconds(1), [] {
+                return ReaderStopRequested || (!ReaderSuspended && LinkReadable());
+            });
+            if (ReaderStopRequested)
+                break;
+            if (ReaderSuspended || !LinkReadable())
+                continue;
+            seen = StateSerial;
+        }
+        // Blocks in poll() until bytes arrive, the line hangs up or someone wakes us.
+        long ready = WithLink([](SerialDevice &d, const SerialOps &ops) { return ops.waitInput(d, 1000); });
+        if (ready < 0) {
+            NapUnlessChanged(seen, 100);
+            continue;
+        }
+        long moved = PumpPort();
+        // Readable but nothing came (a hung-up line keeps poll() returning): fall back to
+        // looking every 100 ms instead of spinning.
+        if (ready > 0 && moved <= 0)
+            NapUnlessChanged(seen, 100);
+    }
+    {
+        std::lock_guard<std::mutex> lock(StateMutex);
+        --ReadersRunning;
+    }
+    LinkQueue.WakeWaiters();
+}
+
+void StartPortReader()
+{
+    {
+        std::lock_guard<std::mutex> lock(StateMutex);
+        if (ReaderThread.joinable())
+            return;
+        ReaderStopRequested = false;
+    }
+    ResetTransferCounters();
+    ReaderThread = std::thread(PortReaderLoop);
+}
+
+void StopPortReader()
+{
+    {
+        std::lock_guard<std::mutex> lock(StateMutex);
+        ReaderStopRequested = true;
+    }
+    StateChanged.notify_all();
+    WithLink([](SerialDevice &d, const SerialOps &ops) {
+        ops.wake(d);
+        return 0L;
+    });
+    if (ReaderThread.joinable())
+        ReaderThread.join();
+    std::lock_guard<std::mutex> lock(StateMutex);
+    ReaderStopRequested = false;
+}
+
+void SuspendPortReader()
+{
+    {
+        std::lock_guard<std::mutex> lock(StateMutex);
+        ReaderSuspended = true;
+        ++StateSerial;
+    }
+    StateChanged.notify_all();
+    WithLink([](SerialDevice &d, const SerialOps &ops) {
+        ops.wake(d);
+        return 0L;
+    });
+    // Let a pump that is under way finish before the port changes hands.
+    PumpGate.lock();
+    PumpGate.unlock();
+    // The child that inherits the descriptor expects ordinary blocking reads and writes.
+    WithLink([](SerialDevice &d, const SerialOps &ops) { return static_cast<long>(ops.setBlocking(d, 1)); });
+}
+
+void ResumePortReader()
+{
+    WithLink([](SerialDevice &d, const SerialOps &ops) { return static_cast<long>(ops.setBlocking(d, 0)); });
+    {
+        std::lock_guard<std::mutex> lock(StateMutex);
+        ReaderSuspended = false;
+        ++StateSerial;
+    }
+    StateChanged.notify_all();
+}
+
+int ReceivedCount() { return static_cast<int>(LinkQueue.Count()); }
+
+int PollReceived()
+{
+    if (LinkQueue.Count() == 0)
+        PumpPort();
+    return static_cast<int>(LinkQueue.Count());
+}
+
+int ReadReceived(uint8_t *buf, int n)
+{
+    if (!buf || n <= 0)
+        return 0;
+    return static_cast<int>(LinkQueue.Read(buf, static_cast<size_t>(n)));
+}
+
+int WaitReceived(int ms)
+{
+    size_t count = LinkQueue.Count();
+    if (count > 0 || ms == 0)
+        return static_cast<int>(count);
+    if (ReaderActive())
+        return static_cast<int>(LinkQueue.WaitFor(ms));
+    // No reader running: pump here, looking every 10 ms.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        PumpPort();
+        count = LinkQueue.Count();
+        if (count > 0)
+            return static_cast<int>(count);
+        int step = 10;
+        if (ms > 0) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now()).count();
+            if (left <= 0)
+                return 0;
+            if (left < step)
+                step = static_cast<int>(left);
+        }
+        LinkQueue.WaitFor(step);
+    }
+}
+
+int ReceiveByte()
+{
+    uint8_t b = 0;
+    while (LinkQueue.Read(&b, 1) == 0)
+        WaitReceived(1000);
+    return b;
+}

@@ -1,0 +1,123 @@
+// The send side: single bytes with the XOFF rule, raw bytes and blocks for the transfer
+// engines, typed keys with local echo, and the paced modem-string sender.
+#include <cctype>
+#include <chrono>
+#include <cstring>
+
+#include "config/config_record.h"
+#include "port/comm_device.h"
+#include "port/comm_port.h"
+
+namespace {
+
+void Write(const uint8_t *buf, size_t n)
+{
+    long w = WithLink([&](SerialDevice &d, const SerialOps &ops) { return ops.write(d, buf, n); });
+    if (w > 0)
+        LinkBytesSent += static_cast<uint64_t>(w);
+}
+
+// A received XOFF holds our output. Asking the driver here, not only when the status line
+// next looks, keeps a typed key from blocking the keyboard until XON arrives.
+bool HeldByXoff()
+{
+    if (!CommPort.XonXoffActive)
+        return false;
+    return CommPort.XoffHeld || XoffReceived();
+}
+
+using Clock = std::chrono::steady_clock;
+std::atomic<int64_t> CounterStartMs{0};
+
+int64_t NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+}
+
+long Cps(uint64_t total, long base)
+{
+    double seconds = static_cast<double>(NowMs() - CounterStartMs) / 1000.0;
+    if (seconds < 1.0)
+        return 0;
+    return static_cast<long>(static_cast<double>(static_cast<long>(total) - base) / seconds);
+}
+
+}
+
+void SendByte(uint8_t b)
+{
+    if (HeldByXoff())
+        return;
+    Write(&b, 1);
+}
+
+void SendByteRaw(uint8_t b) { Write(&b, 1); }
+
+void SendBlock(const uint8_t *buf, size_t n)
+{
+    if (buf && n)
+        Write(buf, n);
+}
+
+void SendKey(uint8_t b)
+{
+    if (HeldByXoff())
+        return;
+    if (Config.Echo && PortLocalEcho) {
+        PortLocalEcho(b, b);
+        if (b == '\r' && Config.LineFeeds)
+            PortLocalEcho('\n', '\n');
+    }
+    SendByte(b);
+}
+
+void SendCr() { SendByte('\r'); }
+
+void SendPaced(const char *s)
+{
+    if (!s)
+        return;
+    for (size_t i = 0; s[i];) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        unsigned char next = static_cast<unsigned char>(s[i + 1]);
+        if (c == '^' && next == '~') {
+            PortSleep(500);
+            i += 2;
+        } else if (c == '^' && std::isalpha(next)) {
+            SendByte(static_cast<uint8_t>(std::toupper(next) - 64));
+            i += 2;
+        } else {
+            SendByte(c);
+            i += 1;
+        }
+        PortSleep(Config.Pacing > 0 ? Config.Pacing : 0);
+    }
+}
+
+void InitModem()
+{
+    char init[sizeof Config.ModemInit + 1];
+    size_t len = strnlen(Config.ModemInit, sizeof Config.ModemInit);
+    std::memcpy(init, Config.ModemInit, len);
+    init[len] = '\0';
+
+    PortSleep(500);
+    for (int i = 0; i < 3; ++i)
+        SendCr();
+    PortSleep(500);
+    SendPaced(init);
+    PortSleep(500);
+    SendCr();
+}
+
+void ResetTransferCounters()
+{
+    LinkQueue.ResetTotal();
+    LinkBytesSent = 0;
+    CounterStartMs = NowMs();
+}
+
+long TotalReceived() { return static_cast<long>(LinkQueue.TotalReceived()); }
+long TotalSent() { return static_cast<long>(LinkBytesSent.load()); }
+long ReceiveCps(long base) { return Cps(LinkQueue.TotalReceived(), base); }
+long SendCps(long base) { return Cps(LinkBytesSent.load(), base); }
