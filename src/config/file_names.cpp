@@ -61,6 +61,51 @@ bool ExistsNoCase(const std::string &path)
     return ::stat(ResolveNoCase(path).c_str(), &st) == 0;
 }
 
+namespace {
+
+int WriteAll(int fd, const void *data, size_t size)
+{
+    const auto *p = static_cast<const unsigned char *>(data);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, p + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return -1;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+} // namespace
+
+int CreateNewFile(const std::string &path, const void *data, size_t size, std::string &error)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = "cannot create " + path + ": " + std::strerror(errno);
+        return -1;
+    }
+    int rc = WriteAll(fd, data, size);
+    if (rc == 0 && ::fsync(fd) != 0 && errno != EINVAL)
+        rc = -1;
+    int err = errno;
+    if (::close(fd) != 0 && rc == 0) {
+        rc = -1;
+        err = errno;
+    }
+    if (rc != 0) {
+        ::unlink(path.c_str());
+        error = "cannot write " + path + ": " + std::strerror(err);
+        return -1;
+    }
+    return 0;
+}
+
 int ReplaceFile(const std::string &path, const void *data, size_t size, std::string &error)
 {
     std::string target = path;
@@ -101,19 +146,8 @@ int ReplaceFile(const std::string &path, const void *data, size_t size, std::str
         return -1;
     };
 
-    const auto *p = static_cast<const unsigned char *>(data);
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, p + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return fail("cannot write");
-        }
-        done += static_cast<size_t>(n);
-    }
+    if (WriteAll(fd, data, size) != 0)
+        return fail("cannot write");
     if (::fsync(fd) != 0 && errno != EINVAL)
         return fail("cannot write");
     const int rc = ::close(fd);

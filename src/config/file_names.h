@@ -15,3 +15,8 @@ bool ExistsNoCase(const std::string &path);
 // a symbolic link is followed to the file it names. Returns 0, or -1 with the reason in `error`.
 [[nodiscard]] int ReplaceFile(const std::string &path, const void *data, size_t size,
                               std::string &error);
+
+// Creates `path`, which must not exist yet, with `size` bytes; a partly written file is
+// removed again. Returns 0, or -1 with the reason in `error` (EEXIST when it exists).
+[[nodiscard]] int CreateNewFile(const std::string &path, const void *data, size_t size,
+                                std::string &error);
