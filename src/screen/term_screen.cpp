@@ -1,0 +1,341 @@
+#include "screen/term_screen.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "screen/console.h"
+
+TermScreenState TermScreen;
+long (*TermReceiveBacklog)() = nullptr;
+
+namespace {
+
+// Updates hold UpdateLock per character; a painter announces itself through PaintWaiting so that
+// a writer in a tight loop cannot keep re-taking the lock ahead of it. PaintLock lets only one
+// painter in; a second one gives up after 1 ms instead of queueing.
+std::mutex UpdateLock;
+std::timed_mutex PaintLock;
+std::atomic<bool> PaintWaiting{false};
+std::mutex WaitLock;
+std::condition_variable PaintCleared;
+
+class Update {
+public:
+    Update() {
+        for (;;) {
+            UpdateLock.lock();
+            if (!PaintWaiting.load(std::memory_order_relaxed)) return;
+            UpdateLock.unlock();
+            std::unique_lock<std::mutex> hold(WaitLock);
+            PaintCleared.wait(hold, [] { return !PaintWaiting.load(); });
+        }
+    }
+    ~Update() { UpdateLock.unlock(); }
+    Update(const Update &) = delete;
+    Update &operator=(const Update &) = delete;
+};
+
+enum : long { IMMEDIATE_PAINT_BACKLOG = 2048 };
+
+TermScreenState &S = TermScreen;
+
+// The region as stored may be anything; every use goes through these so that no row outside
+// the screen is ever addressed. A region that makes no sense means the whole screen.
+int RegionTop() {
+    int top = std::clamp(S.top, 1, S.rows), bottom = std::clamp(S.bottom, 1, S.rows);
+    return top <= bottom ? top : 1;
+}
+
+int RegionBottom() {
+    int top = std::clamp(S.top, 1, S.rows), bottom = std::clamp(S.bottom, 1, S.rows);
+    return top <= bottom ? bottom : S.rows;
+}
+
+inline void MarkDirty(int from, int to) {
+    if (S.dirtyStart < 0 || from < S.dirtyStart) S.dirtyStart = from;
+    if (to > S.dirtyEnd) S.dirtyEnd = to;
+}
+
+void BlankCells(uint8_t *p, int count, uint8_t attr) {
+    for (int i = 0; i < count; ++i) {
+        p[2 * i] = ' ';
+        p[2 * i + 1] = attr;
+    }
+}
+
+void MarkRowsDirty(int top, int bottom) {
+    MarkDirty((top - 1) * TERM_ROW_BYTES, bottom * TERM_ROW_BYTES - 1);
+}
+
+void ScrollUpLocked(int top, int bottom, int n) {
+    top = std::max(top, 1);
+    bottom = std::min(bottom, S.rows);
+    if (!S.cells || top > bottom || n <= 0) return;
+    n = std::min(n, bottom - top + 1);
+    uint8_t *base = S.cells + (top - 1) * TERM_ROW_BYTES;
+    size_t keep = size_t(bottom - top + 1 - n) * TERM_ROW_BYTES;
+    std::memmove(base, base + n * TERM_ROW_BYTES, keep);
+    BlankCells(base + keep, n * TERM_COLS, S.attr);
+    MarkRowsDirty(top, bottom);
+}
+
+void ScrollDownLocked(int top, int bottom, int n) {
+    top = std::max(top, 1);
+    bottom = std::min(bottom, S.rows);
+    if (!S.cells || top > bottom || n <= 0) return;
+    n = std::min(n, bottom - top + 1);
+    uint8_t *base = S.cells + (top - 1) * TERM_ROW_BYTES;
+    size_t keep = size_t(bottom - top + 1 - n) * TERM_ROW_BYTES;
+    std::memmove(base + n * TERM_ROW_BYTES, base, keep);
+    BlankCells(base, n * TERM_COLS, S.attr);
+    MarkRowsDirty(top, bottom);
+}
+
+// Called after row was increased by one; reports whether the screen scrolled.
+bool LineFeedLocked() {
+    int top = RegionTop(), bottom = RegionBottom();
+    bool scrolled = false;
+    if (S.origin) {
+        if (S.row > bottom) {
+            ScrollUpLocked(top, bottom, 1);
+            S.row = bottom;
+            scrolled = true;
+        }
+    } else if (S.row - 1 == bottom) {
+        ScrollUpLocked(top, bottom, 1);
+        S.row = bottom;
+        scrolled = true;
+    }
+    if (S.row > S.rows) S.row = S.rows;  // below the region: stop at the last row
+    return scrolled;
+}
+
+inline void PlaceLocked(uint8_t c, bool &scrolled) {
+    if (S.col > TERM_COLS) {
+        if (S.wrap) {
+            S.col = 1;
+            ++S.row;
+            if (LineFeedLocked()) scrolled = true;
+        } else {
+            S.col = TERM_COLS;
+        }
+    }
+    int at = (S.row - 1) * TERM_ROW_BYTES + (S.col - 1) * 2;
+    S.cells[at] = c;
+    S.cells[at + 1] = S.attr;
+    MarkDirty(at, at + 1);
+    ++S.col;
+}
+
+void ClearLocked() {
+    if (!S.cells) return;
+    BlankCells(S.cells, S.rows * TERM_COLS, S.attr);
+    S.row = 1;
+    S.col = 1;
+    MarkDirty(0, S.rows * TERM_ROW_BYTES - 1);
+}
+
+void PaintAfterScroll() {
+    long backlog = TermReceiveBacklog ? TermReceiveBacklog() : 0;
+    if (backlog < IMMEDIATE_PAINT_BACKLOG) TermPaint();
+}
+
+}  // namespace
+
+void TermInit(int rows) {
+    static bool firstCall = true;
+    rows = std::clamp(rows, 1, int(TERM_MAX_ROWS));
+    {
+        Update hold;
+        if (firstCall) {
+            S.wrap = 1;
+            S.origin = 1;
+            firstCall = false;
+        }
+        // An array from an earlier, smaller screen cannot hold the new rows.
+        if (S.cells && S.size < rows * TERM_ROW_BYTES) {
+            std::free(S.cells);
+            S.cells = nullptr;
+        }
+        if (!S.cells) {
+            S.cells = static_cast<uint8_t *>(std::malloc(size_t(rows) * TERM_ROW_BYTES));
+            S.size = S.cells ? rows * TERM_ROW_BYTES : 0;
+        }
+        if (!S.cells) {
+            S.rows = 0;
+            return;
+        }
+        S.attr = 7;
+        S.rows = rows;
+        S.top = 1;
+        S.bottom = rows;
+        S.shownCol = S.shownRow = -1;
+        ClearLocked();
+    }
+    TermPaint();
+}
+
+void TermFree() {
+    Update hold;
+    std::free(S.cells);
+    S.cells = nullptr;
+    S.size = 0;
+    S.rows = 0;
+    S.row = S.col = 1;
+    S.dirtyStart = S.dirtyEnd = -1;
+}
+
+void TermClear() {
+    Update hold;
+    ClearLocked();
+}
+
+void TermGotoXY(int x, int y) {
+    Update hold;
+    if (!S.cells) return;
+    y = std::clamp(y, 1, S.rows);
+    S.col = std::clamp(x, 1, int(TERM_COLS));
+    if (S.origin) {
+        int top = RegionTop(), bottom = RegionBottom();
+        S.row = std::min(top + y - 1, bottom);
+    } else {
+        S.row = y;
+    }
+}
+
+void TermWriteBytes(const uint8_t *s, size_t n) {
+    if (!S.cells) return;
+    bool scrolled = false;
+    for (size_t i = 0; i < n; ++i) {
+        uint8_t c = s[i];
+        switch (c) {
+        case 8: {
+            Update hold;
+            if (S.col > 1) --S.col;
+            break;
+        }
+        case 10: {
+            Update hold;
+            ++S.row;
+            if (LineFeedLocked()) scrolled = true;
+            break;
+        }
+        case 13: {
+            Update hold;
+            S.col = 1;
+            break;
+        }
+        default: {
+            {
+                Update hold;
+                if (!S.cells) return;
+                PlaceLocked(c, scrolled);
+            }
+            if (scrolled) {
+                scrolled = false;
+                PaintAfterScroll();
+            }
+        }
+        }
+    }
+}
+
+void TermWrite(const char *s) {
+    TermWriteBytes(reinterpret_cast<const uint8_t *>(s), std::strlen(s));
+}
+
+void TermWriteChar(uint8_t c) {
+    if (c == 8 || c == 10 || c == 13) {
+        TermWriteBytes(&c, 1);
+        return;
+    }
+    bool scrolled = false;
+    {
+        Update hold;
+        if (!S.cells) return;
+        PlaceLocked(c, scrolled);
+    }
+    if (scrolled) PaintAfterScroll();
+}
+
+void TermSetFg(int c) {
+    Update hold;
+    S.attr = uint8_t((S.attr & 0x70) | (c & 0x0F) | ((c & 0x10) * 8));
+}
+
+void TermSetBg(int c) {
+    Update hold;
+    S.attr = uint8_t((S.attr & 0x8F) | ((c * 16) & 0x70));
+}
+
+void TermSetAttr(int a) {
+    Update hold;
+    S.attr = uint8_t(a);
+}
+
+int TermGetAttr() { return S.attr; }
+
+void TermSetWrap(int flag) {
+    Update hold;
+    S.wrap = flag;
+}
+
+void TermSetRegion(int top, int bottom, int origin) {
+    Update hold;
+    S.top = top;
+    S.bottom = bottom;
+    S.origin = origin;
+}
+
+int TermGetCol() { return S.col; }
+
+int TermGetRow() {
+    if (S.origin && S.rows > 0) return S.row - RegionTop() + 1;
+    return S.row;
+}
+
+void TermScrollUp(int top, int bottom, int n) {
+    Update hold;
+    ScrollUpLocked(top, bottom, n);
+}
+
+void TermScrollDown(int top, int bottom, int n) {
+    Update hold;
+    ScrollDownLocked(top, bottom, n);
+}
+
+void TermPaint() {
+    if (!PaintLock.try_lock_for(std::chrono::milliseconds(1))) return;
+    PaintWaiting.store(true);
+    UpdateLock.lock();
+    {
+        std::lock_guard<std::mutex> hold(WaitLock);
+        PaintWaiting.store(false);
+    }
+    PaintCleared.notify_all();
+
+    if (S.cells) {
+        int shownCol = S.col > TERM_COLS ? TERM_COLS : S.col;
+        if (S.col != S.shownCol || S.row != S.shownRow) {
+            SetHardwareCursor(S.row - 1, shownCol - 1);
+            S.shownCol = S.col;
+            S.shownRow = S.row;
+        }
+        if (S.dirtyStart >= 0) {
+            int from = S.dirtyStart, to = std::min(S.dirtyEnd, S.size - 1);
+            if (from <= to)
+                WriteCells(S.cells + from, size_t(to - from + 1), from / TERM_ROW_BYTES,
+                           (from % TERM_ROW_BYTES) / 2);
+            S.dirtyStart = S.dirtyEnd = -1;
+        }
+    }
+    UpdateLock.unlock();
+    PaintLock.unlock();
+}
+
+bool TermIsDirty() { return S.dirtyStart != -1; }

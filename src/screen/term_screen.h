@@ -1,0 +1,48 @@
+// The program's own copy of the terminal area: rows x 80 cells of character and attribute with
+// cursor, attribute, scroll region, origin and wrap modes. Emulations write here; the repaint
+// thread copies what changed to the console. Coordinates are 1-based.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+enum : int { TERM_COLS = 80, TERM_ROW_BYTES = 160, TERM_MAX_ROWS = 255 };
+
+struct TermScreenState {
+    uint8_t *cells = nullptr;  // rows x 160: character, attribute, character, attribute ...
+    int size = 0;              // bytes allocated
+    int rows = 0;
+    uint8_t attr = 7;
+    int col = 1;               // 81 while a wrap is pending
+    int row = 1;               // absolute, also in origin mode
+    int top = 1, bottom = 1;   // scroll region as stored; every use clamps it to the screen
+    int origin = 0;
+    int wrap = 0;
+    int dirtyStart = -1, dirtyEnd = -1;  // byte offsets in cells, inclusive
+    int shownCol = -1, shownRow = -1;
+};
+
+extern TermScreenState TermScreen;
+
+// How many received bytes wait in the receive queue. A scroll is painted at once only while the
+// backlog is small; the port connects this to its queue count (null: no backlog).
+extern long (*TermReceiveBacklog)();
+
+void TermInit(int rows);
+void TermFree();
+void TermClear();
+void TermGotoXY(int x, int y);
+void TermWrite(const char *s);
+void TermWriteChar(uint8_t c);                 // TermWrite of a one-character string
+void TermWriteBytes(const uint8_t *s, size_t n);
+void TermSetFg(int c);
+void TermSetBg(int c);
+void TermSetAttr(int a);
+int TermGetAttr();
+void TermSetWrap(int flag);
+void TermSetRegion(int top, int bottom, int origin);
+int TermGetCol();
+int TermGetRow();
+void TermScrollUp(int top, int bottom, int n);
+void TermScrollDown(int top, int bottom, int n);
+void TermPaint();
+bool TermIsDirty();
