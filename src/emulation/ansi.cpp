@@ -4,20 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "config/config_record.h"
 #include "emulation/tty.h"
 #include "screen/term_screen.h"
 #include "scrollback/line_recorder.h"
 
 AnsiState AnsiEmu;
 const AnsiColourRules AnsiColours = {1, 7, 0, 10};
-
-namespace {
-int DefaultFg() { return 7; }
-int DefaultBg() { return 0; }
-}  // namespace
-
-int (*AnsiConfiguredFg)() = DefaultFg;
-int (*AnsiConfiguredBg)() = DefaultBg;
 
 const EmulationOperations AnsiEmulation = {
     AnsiStart,       EmulationNothing, AnsiReceiveChar,   EmulationNoSetup,
@@ -148,8 +141,8 @@ constexpr int PcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 void ApplyColour(AnsiState &st, const AnsiColourRules &rules, int p) {
     switch (p) {
     case 0:
-        st.foreground = rules.resetToConfigured ? AnsiConfiguredFg() : rules.resetFg;
-        st.background = rules.resetToConfigured ? AnsiConfiguredBg() : rules.resetBg;
+        st.foreground = rules.resetToConfigured ? Config.TerminalFg : rules.resetFg;
+        st.background = rules.resetToConfigured ? Config.TerminalBg : rules.resetBg;
         st.bold = st.blink = 0;
         break;
     case 1: st.bold = 1; break;

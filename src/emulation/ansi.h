@@ -36,8 +36,3 @@ int AnsiStartState(AnsiState &state);   // wrap mirror on, wrap on for screen an
 int AnsiReceiveChar(int raw, int translated);
 int AnsiStart();
 void RecordedBackspace();   // TTY backspace, then the recorder steps back over a blank
-
-// The configured terminal colours for ESC [ 0 m. Until the configuration record is wired in,
-// start-up sets these from TerminalFg and TerminalBg.
-extern int (*AnsiConfiguredFg)();
-extern int (*AnsiConfiguredBg)();
