@@ -1,0 +1,152 @@
+// The link over a real pty pair: the termios backend, the reader thread and the queue together.
+#include <gtest/gtest.h>
+#include <pty.h>
+
+#include <thread>
+
+#include "fake_port.h"
+#include "line_peer.h"
+
+namespace {
+
+class PtyLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetLink();
+        SerialBackend = &TermiosSerial;
+        PortSleep = SleepMs;
+        char name[128] = {};
+        ASSERT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0);
+        // The far side must not translate what it is given either.
+        struct termios tio;
+        tcgetattr(slave_, &tio);
+        cfmakeraw(&tio);
+        tcsetattr(slave_, TCSANOW, &tio);
+        setenv("VR_COM3", name, 1);
+        Config.RtsCts = 0;
+        Config.Pacing = 0;
+        OpenPort(3, 38400, 0, 8, 1);
+        ASSERT_EQ(CommPort.OpenNumber, 3);
+        StartPortReader();
+    }
+    void TearDown() override
+    {
+        StopPortReader();
+        ResetLink();
+        unsetenv("VR_COM3");
+        if (master_ >= 0)
+            close(master_);
+        close(slave_);
+    }
+    int master_ = -1;
+    int slave_ = -1;
+};
+
+TEST_F(PtyLinkTest, FarSideBytesArriveThroughTheReceiveQueue)
+{
+    std::string sent = AllByteValues() + AllByteValues();
+    ASSERT_TRUE(WritePeer(master_, sent));
+    EXPECT_EQ(ReceiveFromLink(sent.size()), sent);
+    EXPECT_EQ(TotalReceived(), static_cast<long>(sent.size()));
+}
+
+TEST_F(PtyLinkTest, SentBytesArriveAtTheFarEnd)
+{
+    SendPaced("ATZ^M");
+    std::string all = AllByteValues();
+    SendBlock(reinterpret_cast<const uint8_t *>(all.data()), all.size());
+    SendCr();
+    EXPECT_EQ(ReadPeer(master_, 4 + 256 + 1), "ATZ\r" + all + "\r");
+}
+
+TEST_F(PtyLinkTest, AptyReportsCarrierSoTheSessionCanRun)
+{
+    EXPECT_EQ(GetModemStatus(), 0xB0);
+    Config.RtsCts = 1;
+    EXPECT_EQ(CheckCts(), 1);
+    EXPECT_EQ(CommPort.RtsCtsActive, 1);
+    EXPECT_EQ(HangUp(), 0);  // carrier never drops on a pty
+    EXPECT_EQ(EnableFifo(), 0);
+    SendBreak();
+    WritePeer(master_, "ok");
+    EXPECT_EQ(ReceiveFromLink(2), "ok");
+}
+
+TEST_F(PtyLinkTest, ReopeningAppliesNewFraming)
+{
+    OpenPort(3, 9600, 1, 7, 2);
+    struct termios tio;
+    ASSERT_EQ(tcgetattr(PortHandle(), &tio), 0);
+    // A pty forces 8 bits without parity; stop bits and speed it keeps.
+    EXPECT_TRUE(tio.c_cflag & CSTOPB);
+    EXPECT_EQ(cfgetospeed(&tio), static_cast<speed_t>(B9600));
+}
+
+TEST_F(PtyLinkTest, XoffFromTheFarSideHoldsOurOutputUntilXon)
+{
+    SetXonXoff(1);
+    ASSERT_TRUE(WritePeer(master_, "a\x13" "b"));
+    EXPECT_EQ(ReceiveFromLink(2), "ab");  // flow characters are not data
+    EXPECT_EQ(XoffReceived(), 1);
+    SendByte('x');                        // dropped while held
+    ResumeTransmit();
+    EXPECT_EQ(CommPort.XoffHeld, 0);
+    SendByte('y');
+    EXPECT_EQ(ReadPeer(master_, 1), "y");
+
+    ASSERT_TRUE(WritePeer(master_, "\x13"));
+    ASSERT_TRUE(Eventually([] { return XoffReceived() == 1; }));
+    // A transfer's block waits for XON instead of being lost.
+    std::thread sender([] {
+        const uint8_t block[] = { 'z', 'z' };
+        SendBlock(block, sizeof block);
+    });
+    ASSERT_TRUE(WritePeer(master_, "\x11"));
+    EXPECT_EQ(ReadPeer(master_, 2), "zz");
+    sender.join();
+    EXPECT_EQ(XoffReceived(), 0);
+}
+
+TEST_F(PtyLinkTest, ASuspendedReaderLeavesTheBytesToTheExternalProgram)
+{
+    SuspendPortReader();
+    ASSERT_TRUE(WritePeer(master_, "ext"));
+    char buf[8] = {};
+    int fd = PortHandle();
+    ASSERT_GE(fd, 0);
+    // The descriptor is blocking now, as a child program expects; with VMIN 0 it still returns.
+    ASSERT_TRUE(Eventually([&] {
+        struct pollfd p = { fd, POLLIN, 0 };
+        return poll(&p, 1, 0) > 0;
+    }));
+    EXPECT_EQ(read(fd, buf, 3), 3);
+    EXPECT_STREQ(buf, "ext");
+    EXPECT_EQ(ReceivedCount(), 0);
+    ResumePortReader();
+    ASSERT_TRUE(WritePeer(master_, "back"));
+    EXPECT_EQ(ReceiveFromLink(4), "back");
+}
+
+TEST_F(PtyLinkTest, ClosingWhileTheReaderWaitsIsPrompt)
+{
+    ClosePort();
+    EXPECT_EQ(CommPort.OpenNumber, 0);
+    EXPECT_EQ(PortHandle(), -1);
+    OpenPort(3, 38400, 0, 8, 1);
+    ASSERT_TRUE(WritePeer(master_, "again"));
+    EXPECT_EQ(ReceiveFromLink(5), "again");
+}
+
+TEST_F(PtyLinkTest, FarSideHangingUpDoesNotStopTheLink)
+{
+    // With the pty master gone the line reads as hung up; the reader must not spin or crash.
+    close(master_);
+    master_ = -1;
+    SendByte('x');
+    EXPECT_EQ(GetModemStatus(), 0xB0);
+    EXPECT_EQ(WaitReceived(50), 0);
+    ClosePort();
+}
+
+}
