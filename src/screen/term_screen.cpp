@@ -56,9 +56,21 @@ int RegionBottom() {
     return top <= bottom ? bottom : S.rows;
 }
 
+// The repaint thread sleeps here while nothing changes; the first change wakes it.
+std::atomic<bool> PainterAsleep{false};
+std::mutex DirtyWaitLock;
+std::condition_variable DirtyArrived;
+
+void WakePainter() {
+    std::lock_guard<std::mutex> hold(DirtyWaitLock);
+    PainterAsleep.store(false);
+    DirtyArrived.notify_one();
+}
+
 inline void MarkDirty(int from, int to) {
     if (S.dirtyStart < 0 || from < S.dirtyStart) S.dirtyStart = from;
     if (to > S.dirtyEnd) S.dirtyEnd = to;
+    if (PainterAsleep.load()) WakePainter();
 }
 
 void BlankCells(uint8_t *p, int count, uint8_t attr) {
@@ -339,3 +351,13 @@ void TermPaint() {
 }
 
 bool TermIsDirty() { return S.dirtyStart != -1; }
+
+void TermWaitDirty(int ms) {
+    std::unique_lock<std::mutex> hold(DirtyWaitLock);
+    PainterAsleep.store(true);
+    DirtyArrived.wait_for(hold, std::chrono::milliseconds(ms), [] {
+        return !PainterAsleep.load() || S.dirtyStart != -1 || S.col != S.shownCol ||
+               S.row != S.shownRow;
+    });
+    PainterAsleep.store(false);
+}

@@ -46,3 +46,5 @@ void TermScrollUp(int top, int bottom, int n);
 void TermScrollDown(int top, int bottom, int n);
 void TermPaint();
 bool TermIsDirty();
+// Sleeps until a cell changes or ms pass (the repaint thread's idle wait).
+void TermWaitDirty(int ms);
