@@ -1,0 +1,12 @@
+// Code page 437, the character set of every screen cell, against Unicode.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// The glyph a cell shows; control codes show their PC glyphs and 0 shows a blank.
+char32_t Cp437ToUnicode(uint8_t c);
+// The CP437 byte for a typed character; -1 when the code page has none. Control codes and
+// the PC glyphs that stand for them are not typed characters and give -1, except ASCII ones.
+int UnicodeToCp437(char32_t u);
+// CP437 text as UTF-8 (for terminal titles).
+std::string Cp437ToUtf8(const char *text);
