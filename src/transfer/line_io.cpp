@@ -1,0 +1,244 @@
+#include "transfer/line_io.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "platform/sync.h"
+#include "transfer/xfer_line.h"
+#include "transfer/xfer_settings.h"
+#include "transfer/xfer_state.h"
+#include "transfer/xfer_status.h"
+
+XferSettings XferConfig;
+std::atomic<int> XferTerminateRequested{0};
+std::atomic<int> XferInterruptRequested{0};
+
+namespace {
+XferLine *line = nullptr;
+
+uint8_t inBuf[65536];
+size_t inPos = 0, inLen = 0;
+uint8_t outBuf[65536];
+size_t outLen = 0;
+bool writeFailed = false;
+
+long totalReceived = 0;
+long totalSent = 0;
+std::chrono::steady_clock::time_point counterStart = std::chrono::steady_clock::now();
+
+long NowMs()
+{
+    using namespace std::chrono;
+    return static_cast<long>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+inline int Take()
+{
+    ++Xs.bytesRead;
+    return inBuf[inPos++];
+}
+
+bool Fill(int waitMs)
+{
+    if (!line)
+        return false;
+    long n = line->Read(inBuf, sizeof inBuf, waitMs);
+    if (n <= 0)
+        return false;
+    inPos = 0;
+    inLen = static_cast<size_t>(n);
+    totalReceived += n;
+    return true;
+}
+
+void CheckCarrier()
+{
+    if (XferConfig.ignoreCarrier || !line || line->Carrier())
+        return;
+    XferShowMessage("CARRIER LOST");
+    SleepMs(1000);
+    XferAbort();
+}
+
+void CheckKeysAndSignals()
+{
+    if (XferTerminateRequested.load())
+        XferTerminate();
+    if (XferKeyWaiting())
+        XferCheckKeyboard();
+}
+
+// Waits for input up to the time-out; true when a byte is buffered.
+bool WaitForInput(int tenths, bool carrierChecks)
+{
+    long deadline = NowMs() + TimeoutSeconds(tenths) * 1000L;
+    for (;;) {
+        long left = deadline - NowMs();
+        if (Fill(static_cast<int>(std::clamp(left, 0L, 50L))))
+            return true;
+        if (carrierChecks)
+            CheckCarrier();
+        CheckKeysAndSignals();
+        if (NowMs() >= deadline)
+            return false;
+    }
+}
+
+void WriteOut(const uint8_t *buf, size_t n)
+{
+    if (writeFailed || !line)
+        return;
+    if (!line->Write(buf, n)) {
+        // The line is gone: cancel once; the cancel's own writes go nowhere.
+        writeFailed = true;
+        XferAbort();
+    }
+}
+}
+
+void XferAttachLine(XferLine *l)
+{
+    line = l;
+    inPos = inLen = 0;
+    outLen = 0;
+    writeFailed = false;
+}
+
+XferLine *XferCurrentLine() { return line; }
+
+int TimeoutSeconds(int tenths) { return std::max(tenths, 20) / 10; }
+
+int GetByteRx(int tenths)
+{
+    if (inPos < inLen)
+        return Take();
+    LineFlushOutput();
+    if (Fill(0))
+        return Take();
+    CheckCarrier();
+    CheckKeysAndSignals();
+    if (Fill(0))
+        return Take();
+    if (WaitForInput(tenths, true))
+        return Take();
+    return ZTIMEOUT;
+}
+
+int GetByteTx(int tenths)
+{
+    if (inPos < inLen)
+        return Take();
+    LineFlushOutput();
+    if (Fill(0))
+        return Take();
+    CheckKeysAndSignals();
+    if (Fill(0))
+        return Take();
+    if (!WaitForInput(tenths, false))
+        return ZTIMEOUT;
+    int c = Take();
+    if (c != CAN && (inPos < inLen || line->Available() > 0))
+        return ZERROR;
+    return c;
+}
+
+long LineReceivedCount()
+{
+    if (inPos < inLen)
+        return static_cast<long>(inLen - inPos);
+    return line ? std::max(line->Available(), 0L) : 0;
+}
+
+void DrainInput()
+{
+    inPos = inLen = 0;
+    while (line && line->Available() > 0 && Fill(0))
+        inPos = inLen = 0;
+}
+
+void LineFlushPort()
+{
+    LineFlushOutput();
+    if (line)
+        line->Purge();
+    DrainInput();
+}
+
+void LineSendByte(uint8_t b)
+{
+    if (outLen == sizeof outBuf)
+        LineFlushOutput();
+    outBuf[outLen++] = b;
+    ++totalSent;
+}
+
+void LineSendBlock(const uint8_t *buf, size_t n)
+{
+    totalSent += static_cast<long>(n);
+    if (outLen + n > sizeof outBuf) {
+        LineFlushOutput();
+        if (n > sizeof outBuf / 2) {
+            WriteOut(buf, n);
+            return;
+        }
+    }
+    std::memcpy(outBuf + outLen, buf, n);
+    outLen += n;
+}
+
+void LineFlushOutput()
+{
+    if (outLen == 0)
+        return;
+    size_t n = outLen;
+    outLen = 0;
+    WriteOut(outBuf, n);
+}
+
+void SendCancel()
+{
+    static const uint8_t cancel[20] = {CAN, CAN, CAN, CAN, CAN, CAN, CAN, CAN, CAN, CAN,
+                                       BS,  BS,  BS,  BS,  BS,  BS,  BS,  BS,  BS,  BS};
+    LineSendBlock(cancel, sizeof cancel);
+    LineFlushOutput();
+}
+
+void SendAttention(const char *attention)
+{
+    for (const char *p = attention; *p; ++p) {
+        uint8_t b = static_cast<uint8_t>(*p);
+        if (b == 0xDD) {
+            LineFlushOutput();
+            if (line)
+                line->SendBreak(250);
+        } else if (b == 0xDE) {
+            LineFlushOutput();
+            SleepMs(1000);
+        } else {
+            LineSendByte(b);
+        }
+    }
+    LineFlushOutput();
+}
+
+void XferResetCounters()
+{
+    totalReceived = 0;
+    totalSent = 0;
+    counterStart = std::chrono::steady_clock::now();
+}
+
+static long Cps(long total, long base)
+{
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - counterStart).count();
+    if (secs < 1.0)
+        return 0;
+    return static_cast<long>((total - base) / secs);
+}
+
+long XferReceiveCps(long base) { return Cps(totalReceived, base); }
+long XferSendCps(long base) { return Cps(totalSent, base); }
+long LineTotalReceived() { return totalReceived; }
+long LineTotalSent() { return totalSent; }

@@ -1,0 +1,20 @@
+// The progress pipe: small binary messages for the progress window program. The main
+// thread's pipe server sets the connected client's descriptor and PipeConnected.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Descriptor of the connected client (-1: none). Set by the pipe server.
+void ProgressPipeSetFd(int fd);
+int ProgressPipeFd();
+
+// One write to the client; failures (no client, client gone, pipe full) are ignored.
+void ProgressPipeWrite(const void *data, size_t n);
+
+// The messages; each is written only while PipeConnected is set.
+void PipeSendReset();                               // 'R'
+void PipeSendText(char type, const char *text);     // 'F', 'E': 81-byte field
+void PipeSendNumber(char type, int32_t value);      // 'S', 'B', 'C'
+void PipeSendTime(int32_t minutes, int32_t tenths); // 'T'
+
+constexpr size_t PIPE_TEXT_FIELD = 81;

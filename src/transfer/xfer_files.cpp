@@ -1,0 +1,248 @@
+#include "transfer/xfer_files.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include "platform/sync.h"
+#include "session/usage_log.h"
+#include "transfer/xfer_settings.h"
+#include "transfer/xfer_state.h"
+#include "transfer/xfer_status.h"
+
+namespace {
+bool Exists(const std::string &path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// The process's umask without changing it.
+mode_t CurrentUmask()
+{
+    FILE *f = std::fopen("/proc/self/status", "r");
+    if (f) {
+        char line[256];
+        unsigned mask;
+        while (std::fgets(line, sizeof line, f)) {
+            if (std::sscanf(line, "Umask: %o", &mask) == 1) {
+                std::fclose(f);
+                return static_cast<mode_t>(mask);
+            }
+        }
+        std::fclose(f);
+    }
+    mode_t m = umask(022);
+    umask(m);
+    return m;
+}
+}
+
+std::string SafeReceivedName(const char *received, bool hasInfo)
+{
+    std::string name = received;
+    if (!hasInfo) {
+        for (char &c : name)
+            if (c == '/')
+                c = '_';
+        if (!name.empty() && name.back() == '.')
+            name.pop_back();
+    }
+    size_t cut = name.find_last_of("/\\");
+    if (cut != std::string::npos)
+        name.erase(0, cut + 1);
+    for (char &c : name) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F)
+            c = '_';
+    }
+    if (name.size() > 255)
+        name.resize(255);
+    if (name == "." || name == "..")
+        name.clear();
+    return name;
+}
+
+std::string DownloadDirectory()
+{
+    std::string dir = XferConfig.downloadDir.empty() ? XferConfig.workingDir : XferConfig.downloadDir;
+    if (dir.empty())
+        dir = ".";
+    if (dir.back() != '/')
+        dir += '/';
+    return dir;
+}
+
+int OpenReceivedFile(const uint8_t *buf, int len)
+{
+    XferBegin(XFER_RECEIVING);
+    char received[RX_BUFFER_SIZE + 1] = {};
+    std::memcpy(received, buf, static_cast<size_t>(std::min(len, RX_BUFFER_SIZE)));
+    size_t nameLen = std::strlen(received);
+    std::snprintf(Xs.rxName, sizeof Xs.rxName, "%s", received);
+    const char *info = nameLen < static_cast<size_t>(len) ? received + nameLen + 1 : "";
+
+    Xs.textMode = Xs.conversion == ZCNL;
+    bool append = Xs.conversion != ZCBIN && (Xs.management & 0x1F) == ZMAPND;
+
+    Xs.bytesLeft = BYTES_LEFT_UNKNOWN;
+    Xs.modTime = 0;
+    Xs.fileMode = 0;
+    bool hasInfo = *info != '\0';
+    if (hasInfo) {
+        long length = Xs.bytesLeft;
+        unsigned long mtime = 0;
+        unsigned mode = 0;
+        int got = std::sscanf(info, "%ld%lo%o", &length, &mtime, &mode);
+        if (got >= 1)
+            Xs.bytesLeft = length;
+        if (got >= 2)
+            Xs.modTime = static_cast<long>(mtime);
+        if (got >= 3)
+            Xs.fileMode = mode;
+        Xs.textMode = false;
+        if (Xs.batch && got >= 1)
+            XferShowSize(length);
+    }
+
+    std::string name = SafeReceivedName(received, hasInfo);
+    if (!Xs.zmodemActive) {
+        bool hasLower = false;
+        for (char c : name)
+            hasLower |= std::islower(static_cast<unsigned char>(c)) != 0;
+        if (!hasLower)
+            for (char &c : name)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (name.empty()) {
+        XferShowName(received);
+        XferReportError("Bad file name");
+        LogLine("Refused file name: %.80s", received);
+        return -1;
+    }
+    std::string path = DownloadDirectory() + name;
+
+    if ((Xs.management & 0x1F) == ZMPROT && Exists(path))
+        return -1;
+
+    if (Exists(path)) {
+        bool found = false;
+        for (char d = '0'; d <= '9'; ++d) {
+            path.back() = d;
+            XferShowStatus("Renaming file");
+            if (!Exists(path)) {
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            XferShowName(received);
+            XferShowStatus("File exits and cannot be renamed:");
+            LogLine("File exists and cannot be renamed:");
+            LogLine("%s", path.c_str());
+            SleepMs(1000);
+            return -1;
+        }
+    }
+
+    XferShowName(received);
+    LogLine("Receiving file:");
+    LogLine("%s", path.c_str());
+    // The name is new, so create it exclusively: nothing behind a planted link is written.
+    int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : 0);
+    int fd = open(path.c_str(), flags, 0666);
+    if (fd < 0)
+        return -1;
+    Xs.outFile = fdopen(fd, append ? "a+b" : "w+b");
+    if (!Xs.outFile) {
+        close(fd);
+        return -1;
+    }
+    std::snprintf(Xs.localName, sizeof Xs.localName, "%s", path.c_str());
+    Xs.eofSeen = false;
+    return 0;
+}
+
+int CloseReceivedFile()
+{
+    if (!Xs.outFile)
+        return 0;
+    int r = std::fclose(Xs.outFile);
+    Xs.outFile = nullptr;
+    if (r != 0) {
+        XferReportError("Can't close file");
+        LogLine("Can't close file");
+        return -1;
+    }
+    if (Xs.modTime != 0) {
+        struct timeval times[2];
+        gettimeofday(&times[0], nullptr);
+        times[1].tv_sec = Xs.modTime;
+        times[1].tv_usec = 0;
+        utimes(Xs.localName, times);
+    }
+    if (Xs.fileMode != 0) {
+        // Never set-uid, set-gid or sticky from the remote side; the user's umask holds.
+        mode_t mode = static_cast<mode_t>(Xs.fileMode & 0777) & ~CurrentUmask();
+        chmod(Xs.localName, mode);
+    }
+    return 0;
+}
+
+void WriteReceivedData(const uint8_t *data, int n)
+{
+    if (!Xs.outFile)
+        return;
+    bool failed = false;
+    if (!Xs.textMode) {
+        failed = std::fwrite(data, 1, static_cast<size_t>(n), Xs.outFile) != static_cast<size_t>(n);
+        Xs.bytesWritten += n;
+    } else {
+        for (int i = 0; i < n && !Xs.eofSeen && !failed; ++i) {
+            uint8_t c = data[i];
+            if (c == CR)
+                continue;
+            if (c == CTRLZ) {
+                Xs.eofSeen = true;
+                break;
+            }
+            failed = std::fputc(c, Xs.outFile) == EOF;
+            ++Xs.bytesWritten;
+        }
+    }
+    if (failed) {
+        XferReportError("Disk full??");
+        LogLine("Cancelled: Write error: disk full?");
+        XferAbort();
+    }
+    XferShowProgress(std::ftell(Xs.outFile));
+}
+
+std::vector<std::string> SplitSendList(const char *list)
+{
+    std::vector<std::string> names;
+    std::string current;
+    bool quoted = false;
+    auto endName = [&]() {
+        if (!current.empty())
+            names.push_back(current);
+        current.clear();
+    };
+    for (const char *p = list; *p; ++p) {
+        if (*p == '"') {
+            endName();
+            quoted = !quoted;
+        } else if (*p == ' ' && !quoted) {
+            endName();
+        } else {
+            current += *p;
+        }
+    }
+    endName();
+    return names;
+}

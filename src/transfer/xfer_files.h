@@ -1,0 +1,23 @@
+// What every protocol does with files: naming received files inside the download directory,
+// opening, writing and closing them, and splitting the send list.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The file-name part of a name offered by the remote side, made safe: no directories, no
+// "." or "..", no control characters. Empty when nothing usable is left.
+std::string SafeReceivedName(const char *received, bool hasInfo);
+
+// The download directory (or the working directory) with a final '/'.
+std::string DownloadDirectory();
+
+// Opens the received file from "name\0info\0" in buf. 0 opened, -1 refused.
+int OpenReceivedFile(const uint8_t *buf, int len);
+// Closes it and applies time and mode. 0, or -1 when closing failed.
+int CloseReceivedFile();
+// Stores received data (binary or text); a write failure cancels the transfer.
+void WriteReceivedData(const uint8_t *data, int n);
+
+// Names of a send list; a double quote switches quoting and ends a name in progress.
+std::vector<std::string> SplitSendList(const char *list);

@@ -1,0 +1,40 @@
+#include "transfer/xfer_run.h"
+
+#include "session/usage_log.h"
+#include "transfer/engine.h"
+#include "transfer/xfer_status.h"
+
+int XferRecoveryPoint(int (*entry)(int, const char *), int type, const char *list)
+{
+    try {
+        return entry(type, list);
+    } catch (const XferCancelled &) {
+        return 128;
+    }
+}
+
+int XferRunReceive(int type, const char *name, const char *rowName)
+{
+    LogLine("File(s) %s received using %s protocol", name, rowName);
+    XferDrawWindow();
+    XferProgress.fileSize = -1;
+    XferProgress.rate = -1;
+    int result = XferRecoveryPoint(EngineReceive, type, name);
+    LogLine(result == 0 ? "File(s) received successfully"
+                        : "Error returned from external protocol receiving file(s)");
+    XferBegin(XFER_RECEIVING);
+    return result;
+}
+
+int XferRunSend(int type, const char *list, const char *rowName)
+{
+    LogLine("File(s) %.80s sent using %s protocol", list, rowName);
+    XferDrawWindow();
+    XferProgress.fileSize = -1;
+    XferProgress.rate = -1;
+    int result = XferRecoveryPoint(EngineSend, type, list);
+    LogLine(result == 0 ? "File(s) sent successfully"
+                        : "Error returned from external protocol sending file(s)");
+    XferBegin(XFER_SENDING);
+    return result;
+}

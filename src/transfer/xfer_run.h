@@ -1,0 +1,10 @@
+// A built-in transfer run the way the front-end runs one: usage-log line, the window, the
+// recovery point for XferAbort, the result line, and the window fields cleared afterwards.
+#pragma once
+
+// type: TransferType; rowName: the protocol row's name for the log. 0 success, else failure.
+int XferRunReceive(int type, const char *name, const char *rowName);
+int XferRunSend(int type, const char *list, const char *rowName);
+
+// The recovery point alone: runs the entry point, 128 when the transfer was cancelled.
+int XferRecoveryPoint(int (*entry)(int, const char *), int type, const char *list);

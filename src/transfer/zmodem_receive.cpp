@@ -1,0 +1,315 @@
+// EngineReceive and the ZMODEM receiver.
+#include <cstring>
+
+#include "session/usage_log.h"
+#include "transfer/block_protocols.h"
+#include "transfer/engine.h"
+#include "transfer/engine_common.h"
+#include "transfer/line_io.h"
+#include "transfer/xfer_files.h"
+#include "transfer/xfer_line.h"
+#include "transfer/xfer_state.h"
+#include "transfer/xfer_status.h"
+#include "transfer/zframe.h"
+
+namespace {
+uint8_t zeroHeader[4];
+
+void SendHex(int type, long pos)
+{
+    uint8_t h[4];
+    StoreHeaderPos(h, pos);
+    SendHexHeader(type, h);
+}
+
+// The receiver's end exchange: ZFIN until the sender's "OO".
+void ReceiverEndExchange()
+{
+    for (int i = 0; i < 3; ++i) {
+        LineFlushPort();
+        SendHexHeader(ZFIN, zeroHeader);
+        int c = GetByteRx(100);
+        if (c == ZCARRIER)
+            return;
+        if (c == 'O') {
+            GetByteRx(1);
+            return;
+        }
+    }
+}
+
+int Startup()
+{
+    if (Xs.zmodemDisabled)
+        return 0;
+    int tries = Xs.zmodemActive ? 15 : 5;
+    uint8_t rh[4];
+    for (int t = 0; t < tries; ++t) {
+        std::memset(Xs.txHdr, 0, 4);
+        Xs.txHdr[ZF0] = Xs.escapeAll ? (CANFDX | CANOVIO | CANFC32 | ESCCTL) : (CANFDX | CANOVIO | CANFC32);
+        SendHexHeader(Xs.answerType, Xs.txHdr);
+        if (Xs.answerType == ZSKIP)
+            Xs.answerType = ZRINIT;
+        for (bool again = true; again;) {
+            again = false;
+            int r;
+            switch (ReceiveHeader(rh)) {
+            case ZFILE:
+                Xs.conversion = rh[ZF0];
+                Xs.management = rh[ZF1];
+                Xs.transport = rh[ZF2];
+                Xs.answerType = ZRINIT;
+                r = ReceiveSubpacket(RxBuffer, 1024);
+                if (r == GOTCRCW)
+                    return ZFILE;
+                SendHexHeader(ZNAK, Xs.txHdr);
+                again = true;
+                break;
+            case ZSINIT: {
+                Xs.escapeAll = (rh[ZF0] & ESCCTL) != 0;
+                uint8_t attn[ATTN_SIZE + 2];
+                r = ReceiveSubpacket(attn, ATTN_SIZE - 1);
+                if (r == GOTCRCW) {
+                    int n = std::min(Xs.rxCount, ATTN_SIZE - 1);
+                    std::memcpy(Xs.attention, attn, static_cast<size_t>(n));
+                    Xs.attention[n] = '\0';
+                    SendHexHeader(ZACK, Xs.txHdr);
+                } else {
+                    SendHexHeader(ZNAK, Xs.txHdr);
+                }
+                again = true;
+                break;
+            }
+            case ZFREECNT:
+                SendHex(ZACK, 0xFFFFFFFFL);
+                again = true;
+                break;
+            case ZCOMMAND:
+                r = ReceiveSubpacket(RxBuffer, 1024);
+                if (r != GOTCRCW) {
+                    SendHexHeader(ZNAK, Xs.txHdr);
+                    again = true;
+                    break;
+                }
+                // Commands from the remote side are never run.
+                LineFlushPort();
+                for (int i = 0; i < 20; ++i) {
+                    SendHexHeader(ZCOMPL, zeroHeader);
+                    if (ReceiveHeader(rh) == ZFIN)
+                        break;
+                }
+                ReceiverEndExchange();
+                return ZCOMPL;
+            case ZCOMPL:
+                again = true;
+                break;
+            case ZFIN:
+                ReceiverEndExchange();
+                return ZCOMPL;
+            case ZCAN:
+                return ZERROR;
+            default:
+                break;
+            }
+        }
+    }
+    return 0;
+}
+
+bool UseRetry()
+{
+    return --Xs.retries >= 0;
+}
+
+int Fail(const char *why)
+{
+    if (why)
+        XferReportError(why);
+    return ZERROR;
+}
+
+int ReceiveOneFile()
+{
+    Xs.eofSeen = false;
+    RxBuffer[std::min(Xs.rxCount, RX_BUFFER_SIZE)] = 0;
+    if (OpenReceivedFile(RxBuffer, Xs.rxCount) != 0) {
+        Xs.answerType = ZSKIP;
+        return ZSKIP;
+    }
+    Xs.retries = 20;
+    long pos = 0;
+    uint8_t rh[4];
+    enum { SEND_RPOS, READ_HEADER, READ_DATA } step = SEND_RPOS;
+    for (;;) {
+        switch (step) {
+        case SEND_RPOS:
+            SendHex(ZRPOS, pos);
+            step = READ_HEADER;
+            break;
+        case READ_HEADER:
+            switch (ReceiveHeader(rh)) {
+            case ZNAK:
+            case ZTIMEOUT:
+                if (!UseRetry())
+                    return Fail("zgethdr error");
+                ReceiveSubpacket(RxBuffer, 1024);
+                step = SEND_RPOS;
+                break;
+            case ZFILE:
+                ReceiveSubpacket(RxBuffer, 1024);
+                step = SEND_RPOS;
+                break;
+            case ZERROR:
+                if (!UseRetry())
+                    return Fail("zgethdr error");
+                SendAttention(Xs.attention);
+                step = SEND_RPOS;
+                break;
+            case ZEOF:
+                if (Xs.rxPos != pos)
+                    break;
+                if (CloseReceivedFile() != 0) {
+                    Xs.answerType = ZFERR;
+                    return ZERROR;
+                }
+                return ZEOF;
+            case ZDATA:
+                if (Xs.rxPos != pos) {
+                    if (!UseRetry())
+                        return Fail(nullptr);
+                    SendAttention(Xs.attention);
+                    step = SEND_RPOS;
+                } else {
+                    step = READ_DATA;
+                }
+                break;
+            default:
+                return Fail("zgethdr error");
+            }
+            break;
+        case READ_DATA: {
+            XferShowProgress(pos);
+            int r = ReceiveSubpacket(RxBuffer, 1024);
+            switch (r) {
+            case GOTCRCW:
+            case GOTCRCQ:
+            case GOTCRCG:
+            case GOTCRCE:
+                Xs.retries = 20;
+                WriteReceivedData(RxBuffer, Xs.rxCount);
+                pos += Xs.rxCount;
+                if (r == GOTCRCW) {
+                    SendHex(ZACK, pos);
+                    LineSendByte(XON);
+                    LineFlushOutput();
+                    step = READ_HEADER;
+                } else if (r == GOTCRCQ) {
+                    SendHex(ZACK, pos);
+                } else if (r == GOTCRCE) {
+                    step = READ_HEADER;
+                }
+                break;
+            case ZCAN:
+                return ZERROR;
+            case ZTIMEOUT:
+                if (!UseRetry())
+                    return ZERROR;
+                step = SEND_RPOS;
+                break;
+            case ZERROR:
+                if (!UseRetry())
+                    return ZERROR;
+                SendAttention(Xs.attention);
+                step = SEND_RPOS;
+                break;
+            default:
+                step = SEND_RPOS;
+                break;
+            }
+            break;
+        }
+        }
+    }
+}
+
+bool FileLoop()
+{
+    for (;;) {
+        int r = ReceiveOneFile();
+        if (r != ZEOF && r != ZSKIP)
+            return false;
+        int s = Startup();
+        if (s == ZCOMPL)
+            return true;
+        if (s != ZFILE)
+            return false;
+    }
+}
+}
+
+int EngineReceive(int type, const char *list)
+{
+    XferResetState();
+    Xs.zmodemActive = true;
+    Xs.lowerCaseNames = true;
+    ReceiveWindow = 1400;
+    Xs.answerType = ZRINIT;
+    Xs.crc32Wanted = Xs.crc32InUse = true;
+
+    EngineSession session(true);
+    switch (type) {
+    case XFER_ZMODEM:
+        Xs.batch = true;
+        Xs.crcFlag = false;
+        session.SetTransferFraming();
+        break;
+    case XFER_XMODEM_CHECKSUM:
+    case XFER_XMODEM_CRC:
+    case XFER_XMODEM_1K:
+        Xs.zmodemDisabled = true;
+        Xs.zmodemActive = false;
+        Xs.rxBlockLen = type == XFER_XMODEM_1K ? 1024 : 128;
+        Xs.crcFlag = type != XFER_XMODEM_CHECKSUM;
+        break;
+    default:
+        Xs.batch = true;
+        Xs.zmodemDisabled = true;
+        Xs.zmodemActive = false;
+        Xs.rxBlockLen = 1024;
+        Xs.crcFlag = true;
+        Xs.streaming = type == XFER_YMODEM_G;
+        break;
+    }
+    Xs.protocol = type;
+    Xs.rxTimeout = 100;
+
+    bool ok;
+    if (Xs.batch) {
+        int r = Startup();
+        if (r == ZCOMPL)
+            ok = true;
+        else if (r == ZFILE)
+            ok = FileLoop();
+        else if (r == 0)
+            ok = YmodemBatchReceive() == 0;
+        else
+            ok = false;
+    } else {
+        ok = XmodemReceiveFile(list) == 0;
+    }
+    if (Xs.outFile) {
+        // A failed receive keeps what arrived.
+        std::fclose(Xs.outFile);
+        Xs.outFile = nullptr;
+    }
+    if (!ok) {
+        SendCancel();
+        LineFlushPort();
+    }
+    session.RestoreFraming();
+    if (!Xs.zmodemActive) {
+        SendCancel();
+        LineFlushPort();
+    }
+    return ok ? 0 : 128;
+}
