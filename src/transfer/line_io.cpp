@@ -4,13 +4,14 @@
 #include <chrono>
 #include <cstring>
 
+#include "config/config_record.h"
 #include "platform/sync.h"
 #include "transfer/xfer_line.h"
 #include "transfer/xfer_settings.h"
 #include "transfer/xfer_state.h"
 #include "transfer/xfer_status.h"
 
-XferSettings XferConfig;
+std::string XferWorkingDir = ".";
 std::atomic<int> XferTerminateRequested{0};
 std::atomic<int> XferInterruptRequested{0};
 
@@ -55,7 +56,7 @@ bool Fill(int waitMs)
 
 void CheckCarrier()
 {
-    if (XferConfig.ignoreCarrier || !line || line->Carrier())
+    if (Config.IgnoreCarrier || !line || line->Carrier())
         return;
     XferShowMessage("CARRIER LOST");
     SleepMs(1000);

@@ -1,17 +1,12 @@
 #include "transfer/progress_pipe.h"
 
-#include <atomic>
-#include <cerrno>
 #include <cstring>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "session/gates.h"
+#include "session/progress_server.h"
 
 namespace {
-std::atomic<int> pipeFd{-1};
-
-bool Connected() { return PipeConnected.load() != 0 && pipeFd.load() >= 0; }
+bool Connected() { return PipeConnected.load() != 0; }
 
 void PutLe32(uint8_t *p, int32_t v)
 {
@@ -23,20 +18,7 @@ void PutLe32(uint8_t *p, int32_t v)
 }
 }
 
-void ProgressPipeSetFd(int fd) { pipeFd.store(fd); }
-int ProgressPipeFd() { return pipeFd.load(); }
-
-void ProgressPipeWrite(const void *data, size_t n)
-{
-    int fd = pipeFd.load();
-    if (fd < 0)
-        return;
-    // Never block the transfer and never die of SIGPIPE when the client went away.
-    ssize_t r = send(fd, data, n, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (r < 0 && errno == ENOTSOCK)
-        r = write(fd, data, n);
-    (void)r;
-}
+void ProgressPipeWrite(const void *data, size_t n) { ProgressPipeSend(data, n); }
 
 void PipeSendReset()
 {

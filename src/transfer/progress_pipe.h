@@ -1,14 +1,10 @@
-// The progress pipe: small binary messages for the progress window program. The main
-// thread's pipe server sets the connected client's descriptor and PipeConnected.
+// The progress pipe messages for the progress window program; the pipe itself is the main
+// thread's (session/progress_server.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
-// Descriptor of the connected client (-1: none). Set by the pipe server.
-void ProgressPipeSetFd(int fd);
-int ProgressPipeFd();
-
-// One write to the client; failures (no client, client gone, pipe full) are ignored.
+// One write to the connected client; failures (no client, client gone, pipe full) are ignored.
 void ProgressPipeWrite(const void *data, size_t n);
 
 // The messages; each is written only while PipeConnected is set.

@@ -9,6 +9,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "config/config_record.h"
 #include "platform/sync.h"
 #include "session/usage_log.h"
 #include "transfer/xfer_settings.h"
@@ -70,12 +71,11 @@ std::string SafeReceivedName(const char *received, bool hasInfo)
 
 std::string DownloadDirectory()
 {
-    std::string dir = XferConfig.downloadDir.empty() ? XferConfig.workingDir : XferConfig.downloadDir;
-    if (dir.empty())
+    const char *dir = Config.DownloadDir[0] ? Config.DownloadDir : XferWorkingDir.c_str();
+    if (!*dir)
         dir = ".";
-    if (dir.back() != '/')
-        dir += '/';
-    return dir;
+    size_t n = std::strlen(dir);
+    return dir[n - 1] == '/' ? std::string(dir) : std::string(dir) + "/";
 }
 
 int OpenReceivedFile(const uint8_t *buf, int len)

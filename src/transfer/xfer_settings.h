@@ -1,24 +1,11 @@
-// What the engine and its window take from the configuration and the session: filled by the
-// front-end before a transfer (from ConfigRecord and WorkingDir).
+// What the engine takes from the session besides ConfigRecord.
 #pragma once
 #include <atomic>
 #include <string>
 
-struct XferSettings {
-    bool ignoreCarrier = false;       // IgnoreCarrier
-    std::string downloadDir;          // DownloadDir; empty: the working directory
-    std::string workingDir = ".";     // WorkingDir
-    int statusRow = 25;               // StatusRow
-    // Window colours: MenuBorderFg, MenuHighlightBg, MenuSecondaryFg, MenuTextFg, MenuBg.
-    int menuBorderFg = 11;
-    int menuHighlightBg = 1;
-    int menuSecondaryFg = 14;
-    int menuTextFg = 15;
-    int menuBg = 1;
-    int statusFg = 0;                 // StatusFg, StatusBg: the help line
-    int statusBg = 7;
-};
-extern XferSettings XferConfig;
+// The program's working directory (WorkingDir): downloads land there when DownloadDir is
+// empty. Set by whoever owns WorkingDir.
+extern std::string XferWorkingDir;
 
 // Set by the termination-signal handler while a transfer runs (receive: attention, cancel,
 // "ERROR!"); set by the interrupt handler to break a sender's streaming (Ctrl-C).

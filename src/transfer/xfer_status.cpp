@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "config/config_record.h"
 #include "platform/sync.h"
 #include "screen/console.h"
 #include "transfer/line_io.h"
@@ -22,7 +23,7 @@ constexpr int BAR_WIDTH = 39;
 constexpr uint8_t UPPER_HALF = 0xDF, LOWER_HALF = 0xDC, FULL_BLOCK = 0xDB, SHADE = 0xB1;
 
 uint8_t Attr(int fg, int bg) { return static_cast<uint8_t>((fg & 0x0F) | ((bg & 0x07) << 4)); }
-uint8_t TextAttr() { return Attr(XferConfig.menuTextFg, XferConfig.menuBg); }
+uint8_t TextAttr() { return Attr(Config.MenuTextFg, Config.MenuBg); }
 
 // Writes text at a window position (1-based column and row) without touching the console's
 // window, cursor or attribute. Nothing is drawn while no console is attached (benchmarks).
@@ -65,12 +66,12 @@ void ShowHelpLine()
     line.resize(79, ' ');
     line += static_cast<char>(SHADE);
     uint8_t cells[160];
-    uint8_t attr = Attr(XferConfig.statusFg, XferConfig.statusBg);
+    uint8_t attr = Attr(Config.StatusFg, Config.StatusBg);
     for (int i = 0; i < 80; ++i) {
         cells[2 * i] = static_cast<uint8_t>(line[static_cast<size_t>(i)]);
         cells[2 * i + 1] = attr;
     }
-    WriteCells(cells, sizeof cells, XferConfig.statusRow - 1, 0);
+    WriteCells(cells, sizeof cells, (Config.StatusRow > 0 ? Config.StatusRow : ConsoleRows()) - 1, 0);
 }
 
 int ConsolePeek() { return ConsoleCurrent() ? PeekKeyCode() : 0; }
@@ -100,15 +101,15 @@ bool XferKeyWaiting() { return keyboard->peek() != 0; }
 void XferDrawWindow()
 {
     uint8_t text = TextAttr();
-    uint8_t border = Attr(XferConfig.menuBorderFg, XferConfig.menuBg);
-    PutAt(1, 1, Attr(XferConfig.menuBorderFg, XferConfig.menuHighlightBg), Repeat(UPPER_HALF, BAR_WIDTH));
-    PutAt(1, 2, Attr(XferConfig.menuSecondaryFg, XferConfig.menuBg),
+    uint8_t border = Attr(Config.MenuBorderFg, Config.MenuBg);
+    PutAt(1, 1, Attr(Config.MenuBorderFg, Config.MenuHighlightBg), Repeat(UPPER_HALF, BAR_WIDTH));
+    PutAt(1, 2, Attr(Config.MenuSecondaryFg, Config.MenuBg),
           std::string("        File Transfer Information      "));
     PutAt(1, 3, border, Repeat(LOWER_HALF, BAR_WIDTH));
     PutAt(1, 4, text, Repeat(' ', BAR_WIDTH));
     PutAt(1, 5, text, Repeat(' ', BAR_WIDTH));
     PutAt(1, 6, text, std::string("     0% "));
-    PutAt(9, 6, Attr(XferConfig.menuTextFg, 0), std::string(" Info not available "));
+    PutAt(9, 6, Attr(Config.MenuTextFg, 0), std::string(" Info not available "));
     PutAt(29, 6, text, std::string(" 100%      "));
     PutAt(1, 7, border, Repeat(LOWER_HALF, BAR_WIDTH));
     PutAt(1, 8, text, Repeat(' ', BAR_WIDTH));
@@ -246,7 +247,7 @@ void XferCheckKeyboard()
             XferAbort();
     }
     XferLine *line = XferCurrentLine();
-    if (!XferConfig.ignoreCarrier && line && !line->Carrier() && !XferProgress.carrierReported) {
+    if (!Config.IgnoreCarrier && line && !line->Carrier() && !XferProgress.carrierReported) {
         XferProgress.carrierReported = true;
         XferShowStatus("Carrier lost");
         SleepMs(1000);

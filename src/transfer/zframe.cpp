@@ -1,11 +1,28 @@
 #include "transfer/zframe.h"
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
 #include "transfer/crc.h"
 #include "transfer/line_io.h"
 #include "transfer/xfer_state.h"
 #include "transfer/xfer_status.h"
 
 namespace {
+// VR_XFER_TRACE=1 in the environment writes every header to stderr.
+void Trace(const char *what, int type, const uint8_t hdr[4])
+{
+    static const bool on = std::getenv("VR_XFER_TRACE") != nullptr;
+    if (!on)
+        return;
+    using namespace std::chrono;
+    long ms = static_cast<long>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() % 100000);
+    std::fprintf(stderr, "%5ld.%03ld [%d] %s %s %ld\n", ms / 1000, ms % 1000, static_cast<int>(getpid()), what,
+                 FrameName(type), hdr ? HeaderPos(hdr) : 0L);
+}
+
 enum : uint8_t { PLAIN = 0, ESCAPE = 1, AT_RULE = 2 };
 
 struct EscapeTables {
@@ -24,7 +41,7 @@ struct EscapeTables {
                 break;
             }
             normal[b] = kind;
-            all[b] = (kind == ESCAPE || (b & 0x60) == 0) ? ESCAPE : kind;
+            all[b] = (kind == ESCAPE || (b & 0x60) == 0) ? uint8_t(ESCAPE) : kind;
         }
     }
 };
@@ -158,6 +175,7 @@ void SendEscaped(uint8_t b)
 
 void SendHexHeader(int type, const uint8_t hdr[4])
 {
+    Trace("send hex", type, hdr);
     static const uint8_t start[4] = {ZPAD, ZPAD, ZDLE, ZHEX};
     LineSendBlock(start, sizeof start);
     uint16_t crc = Crc16Update(0, static_cast<uint8_t>(type));
@@ -179,6 +197,7 @@ void SendHexHeader(int type, const uint8_t hdr[4])
 
 void SendBinaryHeader(int type, const uint8_t hdr[4])
 {
+    Trace("send bin", type, hdr);
     bool crc32 = Xs.crc32InUse;
     uint8_t start[3] = {ZPAD, ZDLE, crc32 ? ZBIN32 : ZBIN};
     LineSendBlock(start, sizeof start);
@@ -407,6 +426,7 @@ finish:
         break;
     }
     Xs.rxType = result;
+    Trace("recv", result, result >= 0 ? hdr : nullptr);
     return result;
 }
 
