@@ -1,0 +1,499 @@
+#include "screen/menus.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/sync.h"
+#include "screen/console.h"
+#include "screen/line_editor.h"
+#include "screen/windows.h"
+
+namespace {
+
+enum : int { ScanEnter = 0x1C, ScanUp = 0x48, ScanDown = 0x50, ScanLeft = 0x4B, ScanRight = 0x4D,
+             ScanHome = 0x47, ScanEnd = 0x4F, ScanPgUp = 0x49, ScanPgDn = 0x51 };
+
+int ScanOf(int key) { return (key >> 8) & 0xFF; }
+int CharOf(int key) { return key & 0xFF; }
+bool IsExtended(int key, int scan) { return CharOf(key) == 0 && ScanOf(key) == scan; }
+
+bool IsEnd(const MenuItem &item)
+{
+    return std::strcmp(item.label, MenuEndLabel) == 0;
+}
+
+// Values up to 50 stand for "no text" in an 'f' item's data.
+const char *CallbackText(const MenuItem &item)
+{
+    if (reinterpret_cast<uintptr_t>(item.data) <= 50)
+        return nullptr;
+    return static_cast<const char *>(item.data);
+}
+
+std::string ValueText(const MenuItem &item)
+{
+    char text[32] = "";
+    switch (item.type) {
+    case 'c':
+        text[0] = item.data ? *static_cast<const char *>(item.data) : ' ';
+        text[1] = '\0';
+        return text;
+    case 'd':
+        std::snprintf(text, sizeof text, "%d", *static_cast<const int16_t *>(item.data));
+        return text;
+    case 'h':
+        std::snprintf(text, sizeof text, "%x", *static_cast<const uint16_t *>(item.data));
+        return text;
+    case 'l':
+        std::snprintf(text, sizeof text, "%ld",
+                      static_cast<long>(*static_cast<const int32_t *>(item.data)));
+        return text;
+    case 's':
+        return item.data ? static_cast<const char *>(item.data) : "";
+    case 'o':
+        return *static_cast<const int16_t *>(item.data) ? "On" : "Off";
+    case 'y':
+        return *static_cast<const int16_t *>(item.data) ? "Yes" : "No";
+    case 'f': {
+        const char *s = CallbackText(item);
+        return s ? s : "";
+    }
+    default:
+        return "";
+    }
+}
+
+// Characters the editor refuses for a value of the given type: control characters always, and
+// for numbers everything that is not a digit of their base.
+const int *RefusedFor(char type)
+{
+    static std::vector<int> text, decimal, hex;
+    auto build = [](std::vector<int> &list, int (*allowed)(int)) {
+        if (!list.empty())
+            return;
+        for (int c = 1; c < 255; c++) {
+            if (c == 8)
+                continue;
+            if (c < 32 || c == 127 || !allowed(c))
+                list.push_back(c);
+        }
+        list.push_back(KeyListEnd);
+    };
+    switch (type) {
+    case 'd':
+    case 'l':
+        build(decimal, [](int c) { return c >= '0' && c <= '9' ? 1 : 0; });
+        return decimal.data();
+    case 'h':
+        build(hex, [](int c) { return std::isxdigit(c) ? 1 : 0; });
+        return hex.data();
+    default:
+        build(text, [](int) { return 1; });
+        return text.data();
+    }
+}
+
+void StoreValue(MenuItem &item, const char *text)
+{
+    switch (item.type) {
+    case 'c':
+        *static_cast<char *>(item.data) = text[0];
+        break;
+    case 'd': {
+        long v = std::strtol(text, nullptr, 10);
+        *static_cast<int16_t *>(item.data) = static_cast<int16_t>(std::clamp<long>(v, INT16_MIN, INT16_MAX));
+        break;
+    }
+    case 'h': {
+        unsigned long v = std::strtoul(text, nullptr, 16);
+        *static_cast<uint16_t *>(item.data) = static_cast<uint16_t>(std::min<unsigned long>(v, 0xFFFF));
+        break;
+    }
+    case 'l': {
+        long long v = std::strtoll(text, nullptr, 10);
+        *static_cast<int32_t *>(item.data) = static_cast<int32_t>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+        break;
+    }
+    case 's': {
+        char *dest = static_cast<char *>(item.data);
+        size_t n = std::min<size_t>(std::strlen(text), std::max(item.maxLength, 0));
+        std::memcpy(dest, text, n);
+        dest[n] = '\0';
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+struct MenuState {
+    const MenuSpec &spec;
+    int count;
+    int current = 0;
+    int firstVisible = 0;
+    int page = 1;
+};
+
+void DrawItems(const MenuState &m)
+{
+    const MenuSpec &s = m.spec;
+    const int x0 = s.left + 1 + s.firstColumn;
+    const int y0 = s.top + 1 + s.firstRow;
+    const int rows = std::max(0, (s.bottom - 1) - y0 + 1);
+    const int width = std::clamp(s.lineWidth, 0, ScreenColumns);
+    if (rows == 0 || width == 0)
+        return;
+    const uint8_t text = ColorAttr(s.textFg, s.textBg);
+    const uint8_t hot = ColorAttr(s.hotkeyFg, s.textBg);
+    const uint8_t bar = ColorAttr(s.barFg, s.barBg);
+    std::vector<uint8_t> cells(static_cast<size_t>(rows) * width * 2);
+    for (int k = 0; k < rows; k++) {
+        uint8_t *row = &cells[static_cast<size_t>(k) * width * 2];
+        const int index = m.firstVisible + k;
+        const bool isItem = index < m.count;
+        const uint8_t base = isItem && index == m.current ? bar : text;
+        for (int i = 0; i < width; i++) {
+            row[2 * i] = ' ';
+            row[2 * i + 1] = base;
+        }
+        if (!isItem)
+            continue;
+        const MenuItem &item = s.items[index];
+        const int labelLength = static_cast<int>(strnlen(item.label, sizeof item.label));
+        for (int i = 0; i < labelLength && i < width; i++) {
+            row[2 * i] = static_cast<uint8_t>(item.label[i]);
+            if (base == text && i + 1 == item.hotkeyPos)
+                row[2 * i + 1] = hot;
+        }
+        const std::string value = ValueText(item);
+        const bool filled = item.type == 's' || item.type == 'f';
+        for (int i = 0; i < item.valueCells; i++) {
+            const int col = item.labelCells + i;
+            if (col < 0 || col >= width)
+                continue;
+            uint8_t c = ' ';
+            if (i < static_cast<int>(value.size()))
+                c = static_cast<uint8_t>(value[i]);
+            else if (filled)
+                c = GlyphLightShade;
+            row[2 * col] = c;
+        }
+    }
+    RestoreRect(x0, y0, x0 + width - 1, y0 + rows - 1, cells.data());
+}
+
+void ShowHelp(const MenuState &m, const char *const *texts)
+{
+    const MenuSpec &s = m.spec;
+    if (texts && s.helpRow && m.count > 0)
+        ShowHelpLine(texts, *s.helpRow, m.current, s.helpFg, s.helpBg);
+}
+
+// The hot-key search starts after the current item, wraps, and ends with the current item.
+int FindHotkey(const MenuState &m, int ch)
+{
+    if (ch == 0 || m.count == 0)
+        return -1;
+    const int wanted = std::toupper(ch);
+    for (int step = 1; step <= m.count; step++) {
+        const int index = (m.current + step) % m.count;
+        const MenuItem &item = m.spec.items[index];
+        const int pos = item.hotkeyPos;
+        if (pos < 1 || pos > static_cast<int>(strnlen(item.label, sizeof item.label)))
+            continue;
+        if (std::toupper(static_cast<unsigned char>(item.label[pos - 1])) == wanted)
+            return index;
+    }
+    return -1;
+}
+
+// Returns -2 to stay in the menu, otherwise the menu's result.
+int ActOnItem(MenuState &m)
+{
+    const MenuSpec &s = m.spec;
+    if (m.count == 0)
+        return -2;
+    MenuItem &item = s.items[m.current];
+    const int row = s.firstRow + 1 + (m.current - m.firstVisible);
+    GotoXY(s.firstColumn + item.labelCells + 1, row);
+    SetCursorShape(NormalCursorShape());
+    int result = -2;
+    switch (item.type) {
+    case 'c':
+    case 'd':
+    case 'h':
+    case 'l':
+    case 's': {
+        const int maxLength = std::max(item.maxLength, 1);
+        std::vector<char> buffer(std::max<size_t>(maxLength, 32) + 2, '\0');
+        std::string value = ValueText(item);
+        std::strncpy(buffer.data(), value.c_str(), maxLength);
+        ShowHelp(m, s.editHelpTexts);
+        SetTextColor(s.barFg);
+        SetTextBackground(s.barBg);
+        static const int exitScans[] = {ScanEnter, KeyListEnd};
+        static const int exitChars[] = {13, KeyListEnd};
+        (void)EditLine(buffer.data(), maxLength, item.valueCells, RefusedFor(item.type), exitScans,
+                       exitChars, 0);
+        SetTextColor(s.textFg);
+        SetTextBackground(s.textBg);
+        StoreValue(item, buffer.data());
+        break;
+    }
+    case 'o':
+    case 'y': {
+        int16_t *flag = static_cast<int16_t *>(item.data);
+        *flag = *flag ? 0 : 1;
+        break;
+    }
+    case 'f':
+    case 'g':
+        ShowHelp(m, s.editHelpTexts);
+        if (item.callback)
+            item.callback(item.data);
+        if (item.type == 'g')
+            result = m.current + 1;
+        break;
+    case 'r':
+        result = m.current;
+        break;
+    default:
+        break;
+    }
+    SetCursorShape(CURSOR_HIDDEN);
+    return result;
+}
+
+}  // namespace
+
+int MenuItemCount(const MenuItem *items)
+{
+    int n = 0;
+    while (items && !IsEnd(items[n]))
+        n++;
+    return n;
+}
+
+void ShowHelpLine(const char *const *texts, int row, int index, int fg, int bg)
+{
+    const uint8_t attr = ColorAttr(fg, bg);
+    uint8_t cells[2 * ScreenColumns];
+    const char *text = texts && texts[index] ? texts[index] : "";
+    const int length = static_cast<int>(strnlen(text, ScreenColumns - 1));
+    for (int i = 0; i < ScreenColumns; i++) {
+        cells[2 * i] = i < length ? static_cast<uint8_t>(text[i]) : ' ';
+        cells[2 * i + 1] = attr;
+    }
+    cells[2 * (ScreenColumns - 1)] = GlyphShade;
+    PutCells(1, row, cells, ScreenColumns);
+}
+
+int MenuSelect(const MenuSpec &spec)
+{
+    const bool savedScroll = ScrollOnWrite;
+    ScrollOnWrite = false;
+    TextInfo before;
+    GetTextInfo(before);
+    SetCursorShape(CURSOR_HIDDEN);
+    SetTextWindow(spec.left + 1, spec.top + 1, spec.right - 1, spec.bottom - 1);
+    SetTextColor(spec.textFg);
+    SetTextBackground(spec.textBg);
+    const bool ownWindow = spec.title && *spec.title;
+    if (ownWindow)
+        OpenWindow(spec.left, spec.top, spec.right, spec.bottom, spec.textFg, spec.textBg,
+                   spec.frameFg, spec.frameBg, spec.title, spec.startItem != 0);
+
+    MenuState m{spec, MenuItemCount(spec.items)};
+    const int last = m.count - 1;
+    m.page = std::max(1, spec.bottom - spec.top - spec.firstRow - 1);
+    m.current = std::clamp(spec.startItem - 1, 0, std::max(last, 0));
+    // A start item below the first page is brought into view.
+    m.firstVisible = std::max(0, m.current - m.page + 1);
+
+    int result = -2;
+    while (result == -2) {
+        DrawItems(m);
+        ShowHelp(m, spec.helpTexts);
+
+        int key;
+        while ((key = PeekKeyCode()) == 0)
+            SleepMs(10);
+        if (spec.leftRightLeave && (IsExtended(key, ScanLeft) || IsExtended(key, ScanRight))) {
+            result = key;
+            break;
+        }
+        key = WaitKeyCode();
+
+        bool enter = CharOf(key) == 13;
+        if (key == spec.exitKey) {
+            result = -1;
+            break;
+        } else if (enter) {
+            // handled below
+        } else if (IsExtended(key, ScanPgDn)) {
+            m.current = std::min(m.current + m.page, std::max(last, 0));
+            m.firstVisible = std::max(0, m.current - m.page + 1);
+        } else if (IsExtended(key, ScanPgUp)) {
+            m.current = std::max(0, m.current - m.page);
+            m.firstVisible = std::max(0, m.current - m.page + 1);
+        } else if (IsExtended(key, ScanUp)) {
+            m.current = std::max(0, m.current - 1);
+            if (m.current <= m.firstVisible)
+                m.firstVisible = std::max(0, m.firstVisible - 1);
+        } else if (IsExtended(key, ScanDown)) {
+            m.current = std::min(m.current + 1, std::max(last, 0));
+            if (m.current > m.firstVisible + m.page - 1)
+                m.firstVisible = std::min(m.firstVisible + 1, std::max(last - 1, 0));
+        } else if (IsExtended(key, ScanHome)) {
+            m.current = 0;
+            m.firstVisible = 0;
+        } else if (IsExtended(key, ScanEnd)) {
+            m.current = std::max(last, 0);
+            m.firstVisible = std::max(0, last - m.page + 1);
+        } else {
+            const int found = FindHotkey(m, CharOf(key));
+            if (found >= 0) {
+                m.current = found;
+                m.firstVisible = std::max(0, m.current - m.page + 1);
+                enter = true;
+            }
+        }
+        if (enter) {
+            DrawItems(m);
+            result = ActOnItem(m);
+        }
+    }
+
+    SetCursorShape(NormalCursorShape());
+    if (ownWindow)
+        CloseWindow();
+    SetTextAttr(before.attribute);
+    SetTextWindow(before.winLeft, before.winTop, before.winRight, before.winBottom);
+    GotoXY(before.curX, before.curY);
+    ScrollOnWrite = savedScroll;
+    return result;
+}
+
+int MenuSelect(int left, int top, int right, int bottom, const int16_t *helpRow, MenuItem *items,
+               const char *const *helpTexts, const char *const *editHelpTexts, int exitKey,
+               int firstRow, int firstColumn, int lineWidth, int helpFg, int helpBg, int textFg,
+               int textBg, int hotkeyFg, int frameFg, int frameBg, int barFg, int barBg,
+               const char *title, int startItem, bool leftRightLeave)
+{
+    MenuSpec spec;
+    spec.left = left;
+    spec.top = top;
+    spec.right = right;
+    spec.bottom = bottom;
+    spec.helpRow = helpRow;
+    spec.items = items;
+    spec.helpTexts = helpTexts;
+    spec.editHelpTexts = editHelpTexts;
+    spec.exitKey = exitKey;
+    spec.firstRow = firstRow;
+    spec.firstColumn = firstColumn;
+    spec.lineWidth = lineWidth;
+    spec.helpFg = helpFg;
+    spec.helpBg = helpBg;
+    spec.textFg = textFg;
+    spec.textBg = textBg;
+    spec.hotkeyFg = hotkeyFg;
+    spec.frameFg = frameFg;
+    spec.frameBg = frameBg;
+    spec.barFg = barFg;
+    spec.barBg = barBg;
+    spec.title = title;
+    spec.startItem = startItem;
+    spec.leftRightLeave = leftRightLeave;
+    return MenuSelect(spec);
+}
+
+int MenuBar(const MenuBarSpec &spec)
+{
+    TextInfo before;
+    GetTextInfo(before);
+    const int helpRow = spec.helpRow ? *spec.helpRow : 0;
+    uint8_t savedBar[2 * ScreenColumns] = {};
+    uint8_t savedHelp[2 * ScreenColumns] = {};
+    const int rows = ConsoleRows();
+    const bool barOnScreen = spec.barRow >= 1 && spec.barRow <= rows;
+    const bool helpOnScreen = helpRow >= 1 && helpRow <= rows;
+    if (barOnScreen)
+        SaveRect(1, spec.barRow, ScreenColumns, spec.barRow, savedBar);
+    if (helpOnScreen)
+        SaveRect(1, helpRow, ScreenColumns, helpRow, savedHelp);
+
+    int count = 0;
+    while (spec.items && std::strcmp(spec.items[count], MenuEndLabel) != 0)
+        count++;
+    int dummy = 0;
+    int &current = spec.current ? *spec.current : dummy;
+    if (count > 0)
+        current = std::clamp(current, 0, count - 1);
+
+    auto draw = [&] {
+        int x = spec.columnBefore + 1;
+        for (int i = 0; i < count; i++) {
+            const uint8_t attr = i == current ? ColorAttr(spec.barFg, spec.barBg)
+                                              : ColorAttr(spec.textFg, spec.textBg);
+            PutText(x, spec.barRow, spec.items[i], attr);
+            x += static_cast<int>(std::strlen(spec.items[i]));
+            FillCells(x, spec.barRow, 3, ' ', ColorAttr(spec.textFg, spec.textBg));
+            x += 3;
+        }
+        if (spec.helpTexts && helpOnScreen && count > 0)
+            ShowHelpLine(spec.helpTexts, helpRow, current, spec.helpFg, spec.helpBg);
+    };
+
+    SetCursorShape(CURSOR_HIDDEN);
+    draw();
+    const int key = WaitKeyCode();
+    if (count > 0) {
+        if (IsExtended(key, ScanRight))
+            current = (current + 1) % count;
+        else if (IsExtended(key, ScanLeft))
+            current = (current + count - 1) % count;
+        else if (IsExtended(key, ScanHome))
+            current = 0;
+        else if (IsExtended(key, ScanEnd))
+            current = count - 1;
+    }
+    draw();
+    if (spec.restoreBarRow && barOnScreen)
+        RestoreRect(1, spec.barRow, ScreenColumns, spec.barRow, savedBar);
+    if (spec.restoreHelpRow && helpOnScreen)
+        RestoreRect(1, helpRow, ScreenColumns, helpRow, savedHelp);
+    SetTextWindow(before.winLeft, before.winTop, before.winRight, before.winBottom);
+    SetTextAttr(before.attribute);
+    GotoXY(before.curX, before.curY);
+    SetCursorShape(NormalCursorShape());
+    return key;
+}
+
+int MenuBar(bool restoreBarRow, bool restoreHelpRow, const int16_t *helpRow, int barRow,
+            const char *const *items, const char *const *helpTexts, int *current, int helpFg,
+            int helpBg, int textFg, int textBg, int barFg, int barBg, int columnBefore)
+{
+    MenuBarSpec spec;
+    spec.restoreBarRow = restoreBarRow;
+    spec.restoreHelpRow = restoreHelpRow;
+    spec.helpRow = helpRow;
+    spec.barRow = barRow;
+    spec.items = items;
+    spec.helpTexts = helpTexts;
+    spec.current = current;
+    spec.helpFg = helpFg;
+    spec.helpBg = helpBg;
+    spec.textFg = textFg;
+    spec.textBg = textBg;
+    spec.barFg = barFg;
+    spec.barBg = barBg;
+    spec.columnBefore = columnBefore;
+    return MenuBar(spec);
+}

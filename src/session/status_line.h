@@ -1,0 +1,38 @@
+// The status line: link and settings, online time, clock, toggles and emulation on StatusRow,
+// or a notice while XOFF holds the line, a script is being learned or doorway mode is on.
+// It also watches the carrier and logs "Offline : Carrier dropped".
+#pragma once
+#include <ctime>
+
+// What the status line reads from subsystems beside the configuration. Every entry has a
+// harmless default; start-up points them at the real state.
+struct StatusSources {
+    int (*openNumber)();              // 0 when the link is closed
+    int (*modemStatus)();             // 0x80 carrier detect
+    bool (*xonXoffActive)();
+    bool (*xoffHeld)();               // asks the driver
+    bool (*rtsCtsActive)();
+    bool (*printerEcho)();
+    bool (*capture)();
+    bool (*learning)();
+    const char *(*learnKeyName)();    // key bound to "LEARN SCRIPT"
+    const char *(*doorwayKeyName)();  // key bound to "DOORWAY"
+    const char *(*emulationName)(int number);
+};
+extern StatusSources StatusFrom;
+
+struct StatusTime {
+    std::time_t epoch;                // seconds since 1970, for the online timer
+    int hours, minutes, seconds;      // local time of day
+};
+
+// Called every 500 ms by the status thread.
+void RedrawStatusLine();
+// The same with a given time (the clock and timer come from it).
+void RedrawStatusLineAt(const StatusTime &now);
+
+// One pass of the status thread: wait for StatusGate, redraw, sleep 500 ms.
+void StatusLineLoopOnce();
+
+// Forgets the online timer and the last clock reading (a new session, or a test).
+void ResetStatusLine();
