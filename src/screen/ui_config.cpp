@@ -1,5 +1,0 @@
-#include "screen/ui_config.h"
-
-#ifdef VR_UI_CONFIG_STANDIN
-ConfigRecord Config;
-#endif
