@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "emulation/emulation.h"
 #include "screen/console.h"
-#include "screen/terminal_message_seam.h"
 #include "screen/ui_config.h"
 #include "screen/windows.h"
 
@@ -78,6 +78,6 @@ void ShowTerminalMessage(const char *text)
     GetTextInfo(info);
     SetTextColor(Config.MessageFg);
     SetTextBackground(Config.TerminalBg);
-    EmulateMessageText(text ? text : "");
+    EmulateMessage(text ? text : "", Config.MessageFg, Config.TerminalBg);
     SetTextAttr(info.attribute);
 }

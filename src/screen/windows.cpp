@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "platform/sync.h"
-#include "session/shutdown_seam.h"
+#include "session/shutdown.h"
 
 namespace {
 

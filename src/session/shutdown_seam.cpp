@@ -1,6 +1,5 @@
-// Stand-in until the start-up code provides the real shutdown; a strong definition elsewhere
-// takes its place at link time.
-#include "session/shutdown_seam.h"
+// Stand-in until start-up provides the real shutdown; the strong definition takes its place.
+#include "session/shutdown.h"
 
 #include <cstdlib>
 

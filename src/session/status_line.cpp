@@ -5,21 +5,28 @@
 #include <cstring>
 #include <string>
 
+#include "emulation/emulation.h"
 #include "platform/sync.h"
 #include "screen/message_box.h"
 #include "screen/ui_config.h"
 #include "session/gates.h"
-#include "session/status_port_seam.h"
+#include "session/startup_seams.h"
+#include "session/status_line_port.h"
 #include "session/usage_log.h"
 
 namespace {
 
 bool NoFlag() { return false; }
-const char *NoName() { return ""; }
-const char *DefaultEmulationName(int number)
+const char *KeyName(const char *word)
 {
-    static const char *const names[] = {"TTY", "ANSI", "Quorix", "VT-100"};
-    return number >= 0 && number < 4 ? names[number] : "";
+    const char *name = Seams.KeyNameForCommand ? Seams.KeyNameForCommand(word) : nullptr;
+    return name ? name : "";
+}
+const char *LearnKeyName() { return KeyName("LEARN SCRIPT"); }
+const char *DoorwayKeyName() { return KeyName("DOORWAY"); }
+const char *ActiveEmulationName(int number)
+{
+    return number >= 0 && number < EmulationCount ? EmulationNames[number] : "";
 }
 
 int lastClockSeconds = -1;
@@ -101,7 +108,7 @@ std::string Toggle(bool on, const char *text)
 
 StatusSources StatusFrom = {
     PortOpenNumber, PortModemStatus, PortXonXoffActive, PortXoffHeld, PortRtsCtsActive,
-    NoFlag, NoFlag, NoFlag, NoName, NoName, DefaultEmulationName,
+    NoFlag, NoFlag, NoFlag, LearnKeyName, DoorwayKeyName, ActiveEmulationName,
 };
 
 void ResetStatusLine()
