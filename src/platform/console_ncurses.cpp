@@ -30,7 +30,7 @@ namespace {
 
 constexpr int Columns = ConsoleBackend::Columns;
 constexpr int EscDelayMs = 25;
-constexpr int ContinuationMs = 30;  // wait for the rest of an escape sequence curses did not know
+constexpr int ContinuationMs = 15;  // wait for the rest of an escape sequence curses did not know
 
 // State the signal handlers may touch.
 struct termios g_savedModes;

@@ -54,9 +54,13 @@ TEST(ConsoleTerminalChild, EchoKeys)
     ConsolePuts("\xC9\xCD\xBB Caf\x82 \xB1\r\n");
     SetTextAttr(0x4F);
     ConsolePuts("white on red");
+    SetTextAttr(0xCE);
+    ConsolePuts(" blink");
     SetTextAttr(0x07);
     GotoXY(1, 25);
     ConsolePuts("bottom row");
+    const uint8_t corner[] = {'Q', 0x07};
+    WriteCells(corner, sizeof corner, 24, 79);
     ConsoleSetTitle("Vantorel test");
     GotoXY(5, 10);
 
@@ -168,6 +172,8 @@ TEST_P(ConsoleTerminal, KeysArriveAsPcCodesAndCellsShowInColour)
     std::vector<std::string> rows = Lines(screen);
     ASSERT_GE(rows.size(), 25u) << screen;
     EXPECT_EQ(rows[24].substr(0, 10), "bottom row");
+    EXPECT_EQ(rows[24].size(), 80u) << "the bottom right cell is drawn too: " << rows[24];
+    EXPECT_EQ(rows[24].back(), 'Q');
 
     // Yellow on blue and bright white on red, whichever way the terminal spells bright.
     std::string colours = tmux.ScreenWithColours();
@@ -176,6 +182,7 @@ TEST_P(ConsoleTerminal, KeysArriveAsPcCodesAndCellsShowInColour)
     EXPECT_TRUE(yellowOnBlue) << colours;
     EXPECT_TRUE(has("\033[44m")) << "blue background: " << colours;
     EXPECT_TRUE(has("\033[41m")) << "red background: " << colours;
+    EXPECT_TRUE(has("\033[5m")) << "blink: " << colours;
 
     tmux.Keys("C-q");
     EXPECT_TRUE(tmux.WaitFor("EXITED=0")) << tmux.Screen();
