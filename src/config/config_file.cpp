@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "config/config_defaults.h"
@@ -17,9 +18,16 @@ std::string LastError;
 int LoadConfigFile(ConfigRecord &cfg, const std::string &path, std::string &error)
 {
     const std::string name = ResolveNoCase(path);
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking so that a FIFO of that name cannot hang start-up.
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = "cannot open " + path + ": " + std::strerror(errno);
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = "cannot read " + path + ": not a regular file";
         return -1;
     }
     uint8_t image[CFG_FILE_SIZE];

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <vector>
 
 #include "config/byte_codec.h"
@@ -561,7 +562,11 @@ void LoadTelixRecords(PhoneBook &book, const uint8_t *image, size_t size)
 
 int ReadQmodemPre(char (*codes)[DialCodeSize], const std::string &bookPath)
 {
-    FILE *f = std::fopen(QmodemPrePath(bookPath).c_str(), "rb");
+    const std::string path = QmodemPrePath(bookPath);
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    FILE *f = std::fopen(path.c_str(), "rb");
     if (f == nullptr)
         return -1;
     for (size_t c = 0; c < DialCodeCount; c++) {
@@ -572,7 +577,8 @@ int ReadQmodemPre(char (*codes)[DialCodeSize], const std::string &bookPath)
             any = true;
             if (ch == '\n')
                 break;
-            line.push_back(static_cast<char>(ch));
+            if (line.size() < 256)
+                line.push_back(static_cast<char>(ch));
         }
         if (!any)
             break;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/stat.h>
 
 #include "config/byte_codec.h"
 #include "config/config_defaults.h"
@@ -237,4 +238,30 @@ TEST(ConfigFile, UnreadableOrUnwritablePlacesAreReported)
     EXPECT_EQ(LoadConfig(), -1) << "a directory of that name";
     EXPECT_EQ(SaveConfig(), -1);
     EXPECT_EQ(Image(Config), before);
+}
+
+TEST(ConfigFile, LinkedFileIsUpdatedThroughTheLink)
+{
+    InTempDir tmp;
+    std::filesystem::create_directory("real");
+    SetConfigDefaults(Config);
+    std::string err0;
+    ASSERT_EQ(SaveConfigFile(Config, "real/shared.cfg", CFG_FILE_SIZE, err0), 0);
+    std::filesystem::create_symlink("real/shared.cfg", "VR.CFG");
+    Config.Music = 0;
+    ASSERT_EQ(SaveConfig(), 0) << ConfigError();
+    EXPECT_TRUE(std::filesystem::is_symlink("VR.CFG"));
+    ConfigRecord back{};
+    std::string err;
+    ASSERT_EQ(LoadConfigFile(back, "real/shared.cfg", err), 0);
+    EXPECT_EQ(back.Music, 0);
+}
+
+TEST(ConfigFile, FifoOfThatNameDoesNotHang)
+{
+    InTempDir tmp;
+    ASSERT_EQ(::mkfifo("VR.CFG", 0600), 0);
+    SetConfigDefaults(Config);
+    EXPECT_EQ(LoadConfig(), -1);
+    EXPECT_EQ(Config.Music, 1);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 #include "book_fixture.h"
 #include "dialer/phone_entry.h"
@@ -315,4 +316,10 @@ TEST_F(BookTest, DialingCodeLetters)
     char letters[11];
     DialingCodeLetters(letters);
     EXPECT_STREQ(letters, "A  D     J");
+}
+
+TEST_F(BookTest, FifoOfThatNameIsAnErrorNotAHang)
+{
+    ASSERT_EQ(::mkfifo("VRFON", 0600), 0);
+    EXPECT_EQ(LoadPhoneBook("VRFON"), -1);
 }
