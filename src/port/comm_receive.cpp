@@ -11,7 +11,17 @@
 namespace {
 
 // One pump at a time; a pump that finds another running gives up after 5 ms.
-std::timed_mutex PumpGate;
+std::mutex PumpGate;
+
+bool TakePumpGate()
+{
+    for (int tries = 0; tries < 5; ++tries) {
+        if (PumpGate.try_lock())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return PumpGate.try_lock();
+}
 
 // Largest single read; a bogus count from the device cannot make us allocate without bound.
 constexpr long MaxChunk = 256 * 1024;
@@ -91,9 +101,9 @@ void NoteLinkStateChange()
 
 long PumpPort()
 {
-    if (!PumpGate.try_lock_for(std::chrono::milliseconds(5)))
+    if (!TakePumpGate())
         return 0;
-    std::lock_guard<std::timed_mutex> hold(PumpGate, std::adopt_lock);
+    std::lock_guard<std::mutex> hold(PumpGate, std::adopt_lock);
     if (Suspended())
         return 0;  // an external program owns the port
     return PumpDevice();
