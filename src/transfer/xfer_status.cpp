@@ -200,21 +200,26 @@ void XferShowProgress(long bytes)
     }
     PutAt(10, 10, TextAttr(), shown);
 
-    if (size > 0 && XferProgress.rate > 0) {
-        long left = size - bytes;
-        int minutes = 0, tenths = 0;
-        if (left > 0) {
-            long seconds = left / XferProgress.rate;
-            minutes = static_cast<int>(seconds / 60);
-            tenths = static_cast<int>((seconds % 60) / 6);
-        }
-        XferProgress.minutesLeft = minutes;
-        XferProgress.tenthsLeft = tenths;
-        int n = std::snprintf(buf, sizeof buf, "%3d.%1d", minutes, tenths);
-        PutAt(10, 9, TextAttr(), buf, static_cast<size_t>(n));
-        PipeSendTime(minutes, tenths);
-    }
+    if (size > 0 && XferProgress.rate > 0)
+        XferShowTimeLeft(size, bytes, XferProgress.rate);
     XferCheckKeyboard();
+}
+
+void XferShowTimeLeft(long size, long bytes, long rate)
+{
+    long left = size - bytes;
+    int minutes = 0, tenths = 0;
+    if (left > 0 && rate > 0) {
+        long seconds = left / rate;
+        minutes = static_cast<int>(seconds / 60);
+        tenths = static_cast<int>((seconds % 60) / 6);
+    }
+    XferProgress.minutesLeft = minutes;
+    XferProgress.tenthsLeft = tenths;
+    char buf[32];
+    int n = std::snprintf(buf, sizeof buf, "%3d.%1d", minutes, tenths);
+    PutAt(10, 9, TextAttr(), buf, static_cast<size_t>(n));
+    PipeSendTime(minutes, tenths);
 }
 
 void XferShowMessage(const char *text)

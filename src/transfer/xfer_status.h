@@ -26,6 +26,8 @@ void XferShowName(const char *name);
 void XferShowSize(long size);
 void XferShowProgress(long bytes);
 void XferShowMessage(const char *text);
+// The time estimate of XferShowProgress: minutes and tenths left at a rate.
+void XferShowTimeLeft(long size, long bytes, long rate);
 void XferShowErrors(int count);
 void XferCheckKeyboard();
 [[noreturn]] void XferAbort();
