@@ -1,0 +1,4 @@
+// The "Dialing Codes" menu: the ten codes A to J, edited in place.
+#pragma once
+
+void EditDialingCodes();

@@ -1,0 +1,183 @@
+// The dialer against a scripted modem on a real pty line.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <thread>
+
+#include "dialer/dialer.h"
+#include "dialer_fixture.h"
+#include "emulation/emulation.h"
+#include "session/gates.h"
+
+namespace {
+
+std::string Today()
+{
+    std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d/%02d/%02d", local.tm_mon + 1, local.tm_mday,
+                  local.tm_year % 100);
+    return text;
+}
+
+TEST(DialerRun, BusyThenRedialThenConnect)
+{
+    DialerWorld w;
+    ScriptedModem modem;
+    ASSERT_TRUE(modem.Ok());
+    w.UseModem(modem);
+    modem.QueueDialResult("BUSY");
+    modem.QueueDialResult("CONNECT 14400/ARQ");
+
+    std::strcpy(w.book->DialingCodes[0], "9,");
+    PhoneEntry &e = w.Entry(3, "Night Owl BBS", "a555");
+    e.EntryEmulation = 'A';
+    e.EntryProtocol = 'z';
+    e.Duplex = 1;
+    e.TotalCalls = 4;
+    std::strcpy(e.ScriptFile, "owl.cmd");
+    w.book->Marks[3] = 1;
+    w.Entry(5, "Unmarked", "5551234");
+    PendingScript[0] = '\0';
+    Config.Emulation = 0;
+    Config.Echo = 0;
+    Config.LineFeeds = 1;
+
+    ASSERT_EQ(DialMarked(0, 10), 1);
+
+    EXPECT_EQ(modem.DialCommands(), (std::vector<std::string>{"ATDT9,555", "ATDT9,555"}));
+    EXPECT_STREQ(e.Number, "A555") << "the number is upper-cased in place";
+    EXPECT_EQ(e.TotalCalls, 5);
+    EXPECT_EQ(std::string(e.LastCall), Today());
+    EXPECT_EQ(e.Modified, 1);
+    EXPECT_EQ(Config.Speed, 14400);
+    EXPECT_EQ(Config.Emulation, EMULATION_ANSI);
+    EXPECT_EQ(Config.Echo, 1);
+    EXPECT_EQ(Config.LineFeeds, 1) << "restored after the run";
+    EXPECT_STREQ(PendingScript, "owl.cmd");
+    EXPECT_EQ(w.book->Marks[3], 0);
+    EXPECT_EQ(DialerConnectedEntry, 3);
+    EXPECT_EQ(w.book->Entries[5].TotalCalls, 0);
+    EXPECT_NE(w.BoxTitle().find("Attempt 2"), std::string::npos) << w.BoxTitle();
+    EXPECT_NE(w.BoxLast().find("Connect. For terminal, press any key..."), std::string::npos)
+        << w.BoxLast();
+    EXPECT_EQ(w.console.Title(), "Connected to Night Owl BBS");
+}
+
+TEST(DialerRun, LockedPortKeepsTheSpeed)
+{
+    DialerWorld w;
+    ScriptedModem modem;
+    ASSERT_TRUE(modem.Ok());
+    w.UseModem(modem);
+    modem.QueueDialResult("CONNECT 14400/ARQ");
+    Config.LockedPort = 1;
+    Config.Speed = 19200;
+    PhoneEntry &e = w.Entry(0, "Locked", "5551234");
+    e.EntrySpeed = 1200;
+    w.book->Marks[0] = 1;
+
+    ASSERT_EQ(DialMarked(0, 10), 1);
+    EXPECT_EQ(Config.Speed, 19200);
+}
+
+TEST(DialerRun, EscapeStopsAndHangsUpTheCall)
+{
+    DialerWorld w;
+    ScriptedModem modem;
+    ASSERT_TRUE(modem.Ok());
+    w.UseModem(modem);
+    modem.QueueDialResult("");  // the modem says nothing
+    w.Entry(0, "Quiet", "5550000");
+    w.book->Marks[0] = 1;
+    w.console.PushKey(0x011B);
+
+    EXPECT_EQ(DialMarked(0, 10), 0);
+    EXPECT_EQ(modem.DialCommands().size(), 1u);
+    EXPECT_EQ(w.book->Marks[0], 1) << "marks survive a stopped run";
+    std::string after = modem.Received().substr(modem.Received().find("ATDT"));
+    EXPECT_EQ(after, "ATDT5550000\r\r\r");
+}
+
+TEST(DialerRun, UnmarkingTheOnlyEntryStopsTheRun)
+{
+    DialerWorld w;
+    ScriptedModem modem;
+    ASSERT_TRUE(modem.Ok());
+    w.UseModem(modem);
+    modem.QueueDialResult("");
+    w.Entry(7, "Gone", "5550000");
+    w.book->Marks[7] = 1;
+    w.console.PushKey(0x1655);  // U
+
+    EXPECT_EQ(DialMarked(7, 10), 0);
+    EXPECT_EQ(w.book->Marks[7], 0);
+    EXPECT_NE(w.BoxLast().find("Removed Gone from the redial list"), std::string::npos) << w.BoxLast();
+}
+
+TEST(DialerRun, SpaceSkipsAndTheEntryIsDialledAgain)
+{
+    DialerWorld w;
+    ScriptedModem modem;
+    ASSERT_TRUE(modem.Ok());
+    w.UseModem(modem);
+    modem.QueueDialResult("");
+    modem.QueueDialResult("");
+    w.Entry(0, "Twice", "5550000");
+    w.book->Marks[0] = 1;
+    w.console.PushKey(0x3920);
+    std::thread stopper([&] {
+        modem.WaitForDials(2, 60000);
+        w.console.PushKey(0x011B);
+    });
+    EXPECT_EQ(DialMarked(0, 10), 0);
+    stopper.join();
+    EXPECT_EQ(modem.DialCommands().size(), 2u);
+}
+
+TEST(DialerRun, ResultsThatEndAnAttempt)
+{
+    struct Case { const char *result; int timeout; const char *message; };
+    static const Case cases[] = {
+        {"NO CARRIER", 20, "Unable to connect to Bob: NO CARRIER"},
+        {"ERROR", 20, "Error response : ERROR"},
+        {"BUSY", 20, "Bob was busy"},
+        {"", -3, "No response from Bob"},  // a count-down below 0 gives up at once
+    };
+    for (const Case &c : cases) {
+        DialerWorld w;
+        ScriptedModem modem;
+        ASSERT_TRUE(modem.Ok());
+        w.UseModem(modem);
+        modem.QueueDialResult(c.result);
+        Config.ConnectTimeout = static_cast<int16_t>(c.timeout);
+        Config.RedialDelay = 30;
+        w.Entry(0, "Bob", "5550000");
+        w.book->Marks[0] = 1;
+        // ESC in the pause after the attempt ends the run.
+        std::thread stopper([&] {
+            for (int i = 0; i < 600 && w.BoxTitle().find("Pausing") == std::string::npos; ++i)
+                SleepMs(50);
+            w.console.PushKey(0x011B);
+        });
+        EXPECT_EQ(DialMarked(0, 10), 0) << c.result;
+        stopper.join();
+        EXPECT_NE(w.BoxLast().find(c.message), std::string::npos) << w.BoxLast();
+        EXPECT_EQ(modem.DialCommands().size(), 1u) << c.result;
+    }
+}
+
+TEST(DialerRun, NothingMarkedEndsAtOnce)
+{
+    DialerWorld w;
+    ScriptedModem modem;
+    ASSERT_TRUE(modem.Ok());
+    w.UseModem(modem);
+    w.Entry(0, "Nobody", "5550000");
+    EXPECT_EQ(DialMarked(0, 10), 0);
+    EXPECT_TRUE(modem.DialCommands().empty());
+}
+
+}  // namespace
