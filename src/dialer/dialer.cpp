@@ -19,6 +19,7 @@
 #include "screen/console.h"
 
 int DialerConnectedEntry = -1;
+char DialerLastMessage[80] = "None";
 
 namespace {
 
@@ -227,6 +228,7 @@ void Attempt(DialRun &run, int index)
     WaitForResult(run, index);
     if (run.connected)
         return;
+    std::snprintf(DialerLastMessage, sizeof DialerLastMessage, "%s", run.lastMessage);
     run.box.LastMessage(run.lastMessage);
     if (!run.stop) {
         AbandonCall();

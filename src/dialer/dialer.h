@@ -15,3 +15,6 @@ void SendNumber(char *number);
 
 // The entry the dialer last connected to (0-based), -1 before any connection.
 extern int DialerConnectedEntry;
+
+// How the last attempt of the last run ended ("None" before any attempt).
+extern char DialerLastMessage[80];

@@ -127,6 +127,7 @@ void DialerConnect(int index, const char *line, DialerBox &box)
     DialerConnectedEntry = index;
 
     LogLine("Connected to %s", e.Name);
+    std::snprintf(DialerLastMessage, sizeof DialerLastMessage, "Connected to %s. Press any key...", e.Name);
     box.ConnectMessage("Connect. For terminal, press any key...");
 
     if (Config.ConnectPopup) {

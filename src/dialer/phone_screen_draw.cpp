@@ -79,8 +79,8 @@ static void ShowHeader()
     letters[DialCodeCount] = '\0';
     PutAt(37, 2, letters, HeadAttr());
     PhoneScreenShowMarked();
-    char page[8];
-    std::snprintf(page, sizeof page, "%02d", Current() / k + 1);
+    char page[16];
+    std::snprintf(page, sizeof page, "%02d", (Current() / k + 1) % 100);
     PutAt(45, 3, page, HeadAttr());
 }
 
