@@ -15,10 +15,29 @@ long (*TermReceiveBacklog)() = nullptr;
 
 namespace {
 
+// A lock taken once per character must cost little: one atomic exchange each way when nobody
+// waits, and a futex sleep when someone does (free, held, held with sleepers).
+class UpdateMutex {
+public:
+    void lock() {
+        int expected = 0;
+        if (!state_.compare_exchange_strong(expected, 1, std::memory_order_acquire)) LockSlow();
+    }
+    void unlock() {
+        if (state_.exchange(0, std::memory_order_release) == 2) state_.notify_one();
+    }
+
+private:
+    void LockSlow() {
+        while (state_.exchange(2, std::memory_order_acquire) != 0) state_.wait(2);
+    }
+    std::atomic<int> state_{0};
+};
+
 // Updates hold UpdateLock per character; a painter announces itself through PaintWaiting so that
 // a writer in a tight loop cannot keep re-taking the lock ahead of it. PaintLock lets only one
 // painter in; a second one gives up after 1 ms instead of queueing.
-std::mutex UpdateLock;
+UpdateMutex UpdateLock;
 std::timed_mutex PaintLock;
 std::atomic<bool> PaintWaiting{false};
 std::mutex WaitLock;
