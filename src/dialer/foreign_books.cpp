@@ -617,7 +617,7 @@ int ConvertTelixBook(const uint8_t *image, size_t size)
     for (;;) {
         PhoneUi.Status(status);
         if (PhoneUi.AskLine("Telix phone directories must be converted to VR format", name,
-                            sizeof name) != 0)
+                            sizeof name, 2) != 0)
             return -1;
         // Never overwrite a file the user already has.
         if (name[0] == 0 || ExistsNoCase(name))

@@ -17,7 +17,7 @@ PhoneBook *Phone = nullptr;
 namespace {
 
 void NoStatus(const char *) {}
-int NoAnswer(const char *, char *, size_t) { return -1; }
+int NoAnswer(const char *, char *, size_t, int) { return -1; }
 void NoNotice(const char *, const char *const *, size_t) {}
 
 std::string LastError;
@@ -246,7 +246,7 @@ int OpenPhoneBook()
         PhoneUi.Status(format < 0 ? ErrorLoadingText : UnknownFormatText);
         char name[sizeof Config.PhoneFile];
         std::memcpy(name, Config.PhoneFile, sizeof name);
-        if (PhoneUi.AskLine("Dialing Directory Name", name, sizeof name) != 0)
+        if (PhoneUi.AskLine("Dialing Directory Name", name, sizeof name, 5) != 0)
             return -1;
         SetSlot(Config.PhoneFile, name);
     }
@@ -379,7 +379,7 @@ int WriteNativeCopy()
     char name[sizeof Config.PhoneFile] = "";
     std::vector<uint8_t> image(NATIVE_SIZE);
     for (;;) {
-        if (PhoneUi.AskLine("Enter new VR phone book", name, sizeof name) != 0)
+        if (PhoneUi.AskLine("Enter new VR phone book", name, sizeof name, 5) != 0)
             return -1;
         if (name[0] == 0 || ExistsNoCase(name))
             continue;

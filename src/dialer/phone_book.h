@@ -47,10 +47,13 @@ extern PhoneBook *Phone;
 // defaults draw nothing and answer every prompt with ESC.
 struct PhoneBookUi {
     void (*Status)(const char *text);                              // one line on StatusRow
-    int (*AskLine)(const char *title, char *text, size_t size);    // edits text; 0, or -1 on ESC
+    int (*AskLine)(const char *title, char *text, size_t size, int row);  // 0, or -1 on ESC
     void (*Notice)(const char *title, const char *const *lines, size_t count);  // waits for a key
 };
 extern PhoneBookUi PhoneUi;
+
+// Points PhoneUi at the real screen: status row, boxed prompts and message boxes.
+void UsePhoneBookScreenUi();
 
 int PhoneFormatOfSize(long long size);
 const char *PhoneFormatName(int format);   // as the phone-book screen shows it

@@ -19,9 +19,9 @@ struct ScriptedUi {
     static inline std::vector<std::string> notices;
 
     static void Status(const char *text) { statuses.emplace_back(text); }
-    static int AskLine(const char *title, char *text, size_t size)
+    static int AskLine(const char *title, char *text, size_t size, int row)
     {
-        titles.emplace_back(std::string(title) + "|" + text);
+        titles.emplace_back(std::string(title) + "|" + text + "|" + std::to_string(row));
         if (answers.empty() || answers.front() == "\x1b") {
             if (!answers.empty())
                 answers.pop_front();

@@ -443,7 +443,7 @@ TEST_F(ForeignBookTest, TelixIsConvertedToANewNativeBook)
 
     ScriptedUi::answers = {"TLX2VR", "CONVERTED"};
     ASSERT_EQ(OpenPhoneBook(), 0);
-    EXPECT_EQ(ScriptedUi::titles[0], "Telix phone directories must be converted to VR format|TLX2VR");
+    EXPECT_EQ(ScriptedUi::titles[0], "Telix phone directories must be converted to VR format|TLX2VR|2");
     EXPECT_EQ(ScriptedUi::statuses[0],
               "\xB1 Enter a new name for the converted Telix phone directory        \xB1 ESC=Abort \xB1");
     EXPECT_EQ(ReadBytes("TLX2VR"), std::vector<uint8_t>({1})) << "an existing file is never overwritten";

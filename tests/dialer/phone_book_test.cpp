@@ -179,8 +179,8 @@ TEST_F(BookTest, UnknownSizeAsksForAnotherName)
     ASSERT_EQ(OpenPhoneBook(), 0);
     EXPECT_STREQ(Config.PhoneFile, "NEWBOOK");
     ASSERT_EQ(ScriptedUi::titles.size(), 2u);
-    EXPECT_EQ(ScriptedUi::titles[0], "Dialing Directory Name|VRFON");
-    EXPECT_EQ(ScriptedUi::titles[1], "Dialing Directory Name|OTHER");
+    EXPECT_EQ(ScriptedUi::titles[0], "Dialing Directory Name|VRFON|5");
+    EXPECT_EQ(ScriptedUi::titles[1], "Dialing Directory Name|OTHER|5");
     EXPECT_EQ(ScriptedUi::statuses[0],
               "\xB1 Unknown dialing directory format \xB1 Edit directory name or ESC to exit dialer\xB1");
     EXPECT_EQ(ReadBytes("VRFON").size(), 63u) << "an unknown file is left alone";
@@ -298,7 +298,7 @@ TEST_F(BookTest, NativeCopyAsksUntilTheNameIsNew)
     ScriptedUi::answers = {"TAKEN", "COPY"};
     ASSERT_EQ(WriteNativeCopy(), 0);
     EXPECT_EQ(ReadBytes("TAKEN"), std::vector<uint8_t>({1, 2, 3}));
-    EXPECT_EQ(ScriptedUi::titles[0], "Enter new VR phone book|");
+    EXPECT_EQ(ScriptedUi::titles[0], "Enter new VR phone book||5");
     EXPECT_STREQ(Config.PhoneFile, "COPY");
     EXPECT_EQ(Phone->BookFormat, FormatNative);
     EXPECT_STREQ(Phone->Entries[3].Name, "Copied");
