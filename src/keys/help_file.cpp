@@ -63,6 +63,13 @@ std::string KeyForCommand(const char *command)
     return found;
 }
 
+const char *KeyNameForCommand(const char *command)
+{
+    thread_local std::string name;
+    name = KeyForCommand(command);
+    return name.c_str();
+}
+
 int MakeHelpFile()
 {
     FILE *f = std::fopen(HelpFileName().c_str(), "w");

@@ -16,6 +16,9 @@ int ReadHelpPairs(FILE *f, const std::function<void(const std::string &, const s
 // "<Undefined!>" when there is none or the help file cannot be opened.
 std::string KeyForCommand(const char *command);
 
+// The same in a buffer of the calling thread, valid until its next call.
+const char *KeyNameForCommand(const char *command);
+
 // Writes COMMAND=KEYNAME for every macro whose text holds "{" and "}"; 0, or -1 when the
 // file cannot be written.
 int MakeHelpFile();

@@ -3,7 +3,9 @@
 #include <string>
 
 #include "screen/console.h"
+#include "keys/macro_table.h"
 #include "screen/message_box.h"
+#include "session/startup_seams.h"
 
 CommandSeamTable CommandSeams;
 
@@ -13,7 +15,7 @@ void ShowNotAvailable(const char *what)
     const int width = static_cast<int>(text.size()) + 2;
     OpenMessageBox("Status", 1, width > 62 ? 62 : width);
     ConsolePuts(text.c_str());
-    WaitKeyOrTimeout(2);
+    WaitKeyOrTimeout(4);
     CloseMessageBox();
 }
 
@@ -34,4 +36,15 @@ bool PrinterEchoOn()
 
 void ConnectCommandSeams()
 {
+    // Subsystems that plug into start-up serve the commands too.
+    if (Seams.PhoneBookScreen && !CommandSeams.phoneBookScreen)
+        CommandSeams.phoneBookScreen = Seams.PhoneBookScreen;
+    if (Seams.RunScript && !CommandSeams.runScript)
+        CommandSeams.runScript = Seams.RunScript;
+    if (Seams.StartScrollBack && !CommandSeams.scrollBackStart)
+        CommandSeams.scrollBackStart = Seams.StartScrollBack;
+    if (Seams.StopScrollBack && !CommandSeams.scrollBackStop)
+        CommandSeams.scrollBackStop = Seams.StopScrollBack;
+    if (Seams.SaveMacros && !MacroSeams.saveMacros)
+        MacroSeams.saveMacros = [] { Seams.SaveMacros(); return 0; };
 }

@@ -64,7 +64,7 @@ extern CommandSeamTable CommandSeams;
 // Fills the members whose providers are part of the program; called once at start-up.
 void ConnectCommandSeams();
 
-// A status box saying "<what> is not available yet" for a second or until a key.
+// A status box saying "<what> is not available yet" for two seconds or until a key.
 void ShowNotAvailable(const char *what);
 
 // Seam-backed queries with their defaults (false while no provider is connected).

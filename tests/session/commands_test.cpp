@@ -1,0 +1,235 @@
+// The command dispatcher: toggles with and without arguments, the line modes, the status line,
+// the seams of commands whose screens live elsewhere, and the bottom row put back afterwards.
+#include "keyboard_fixture.h"
+#include "screen/message_box.h"
+#include "session/keyboard_loop.h"
+
+namespace {
+
+using Commands = KeyboardSession;
+
+constexpr int AnyKey = 0x3920;  // ends a status box's half-second wait at once
+
+void Run(MemoryConsole &console, const char *word, int boxes = 1)
+{
+    for (int i = 0; i < boxes; i++)
+        console.PushKey(AnyKey);
+    RunCommand(word);
+}
+
+TEST_F(Commands, EchoArgumentsSetTheStateAndTheBareWordToggles)
+{
+    struct Case { int before; const char *word; int after; };
+    const Case cases[] = {
+        {0, "ECHO ON", 1}, {1, "ECHO ON", 1}, {1, "ECHO OFF", 0}, {0, "ECHO OFF", 0},
+        {0, "ECHO", 1},    {1, "ECHO", 0},    {0, "echo on", 1},  {1, "ECHO MAYBE", 0},
+    };
+    for (const Case &c : cases) {
+        Config.Echo = static_cast<int16_t>(c.before);
+        Run(console, c.word);
+        EXPECT_EQ(Config.Echo, c.after) << c.word << " from " << c.before;
+    }
+}
+
+TEST_F(Commands, XflowAndLinefeedsTakeTheSameArguments)
+{
+    struct Case { int16_t *flag; int before; const char *word; int after; };
+    const Case cases[] = {
+        {&Config.XonXoff, 1, "XFLOW OFF", 0}, {&Config.XonXoff, 0, "XFLOW OFF", 0},
+        {&Config.XonXoff, 0, "XFLOW ON", 1},  {&Config.XonXoff, 1, "XFLOW", 0},
+        {&Config.LineFeeds, 1, "LINEFEEDS ON", 1}, {&Config.LineFeeds, 1, "LINEFEEDS OFF", 0},
+        {&Config.LineFeeds, 0, "LINEFEEDS", 1},
+    };
+    for (const Case &c : cases) {
+        *c.flag = static_cast<int16_t>(c.before);
+        SetXonXoff(Config.XonXoff);
+        Run(console, c.word);
+        EXPECT_EQ(*c.flag, c.after) << c.word << " from " << c.before;
+        EXPECT_EQ(GetXonXoff() != 0, Config.XonXoff != 0) << c.word << ": the port follows";
+    }
+}
+
+TEST_F(Commands, LinesSwitchesBetweenTheTwoModes)
+{
+    Run(console, "LINES", 0);
+    EXPECT_EQ(ConsoleRows(), 50);
+    EXPECT_EQ(Config.ExtendedRows, 50);
+    EXPECT_EQ(Config.ScreenRows, 50);
+    EXPECT_EQ(Config.StatusRow, 50);
+    EXPECT_EQ(TermScreen.rows, 49);
+    TextInfo info;
+    GetTextInfo(info);
+    EXPECT_EQ(info.winBottom, 49);
+
+    Run(console, "LINES", 0);
+    EXPECT_EQ(ConsoleRows(), 25);
+    EXPECT_EQ(Config.ExtendedRows, 0);
+    EXPECT_EQ(Config.ScreenRows, 25);
+    EXPECT_EQ(Config.StatusRow, 25);
+    EXPECT_EQ(TermScreen.rows, 24);
+    GetTextInfo(info);
+    EXPECT_EQ(info.winBottom, 24);
+}
+
+TEST_F(Commands, TallModeKeepsAHiddenStatusRowHidden)
+{
+    Config.StatusRow = 0;
+    Run(console, "EGA43", 0);
+    EXPECT_EQ(Config.StatusRow, 0);
+    EXPECT_EQ(Config.ScreenRows, 50);
+    Run(console, "CGA25", 0);
+    EXPECT_EQ(Config.StatusRow, 25);
+}
+
+TEST_F(Commands, StatusRebuildsTheTerminalWithOrWithoutTheStatusRow)
+{
+    TermWrite("old text");
+    Run(console, "STATUS", 0);
+    EXPECT_EQ(Config.StatusLine, 0);
+    EXPECT_EQ(TermScreen.rows, 25);
+    EXPECT_EQ(TermScreen.cells[0], ' ') << "the terminal starts clear";
+    TextInfo info;
+    GetTextInfo(info);
+    EXPECT_EQ(info.winBottom, 25);
+
+    Run(console, "STATUS", 0);
+    EXPECT_EQ(Config.StatusLine, 1);
+    EXPECT_EQ(TermScreen.rows, 24);
+    GetTextInfo(info);
+    EXPECT_EQ(info.winBottom, 24);
+}
+
+TEST_F(Commands, ClrscrClearsInTheTerminalColours)
+{
+    Config.TerminalFg = 14;
+    Config.TerminalBg = 1;
+    TermWrite("something");
+    Run(console, "CLRSCR", 0);
+    EXPECT_EQ(TermScreen.cells[0], ' ');
+    EXPECT_EQ(TermScreen.cells[1], 0x1E);
+    EXPECT_EQ(TermGetCol(), 1);
+    EXPECT_EQ(TermGetRow(), 1);
+}
+
+TEST_F(Commands, BackspaceIsDelRewritesTheOutputEntryAndSavesIt)
+{
+    std::vector<int> saved;
+    TranslateSeams.save = [&](int which) { saved.push_back(which); };
+    Config.BackspaceIsDel = 0;
+    Run(console, "BSISDEL");
+    EXPECT_EQ(OutputTranslateTable[8], 127);
+    EXPECT_EQ(Config.BackspaceIsDel, 1);
+    Run(console, "bsisdel");
+    EXPECT_EQ(OutputTranslateTable[8], 8);
+    EXPECT_EQ(Config.BackspaceIsDel, 0);
+    EXPECT_EQ(saved, (std::vector<int>{TRANSLATE_OUTPUT, TRANSLATE_OUTPUT}));
+}
+
+TEST_F(Commands, DoorwayTogglesAndRemembersItsKeyName)
+{
+    WriteFile("VR.MHF", "DIALER=Alt-D\nDOORWAY=Alt-6\n");
+    Config.Doorway = 0;
+    Run(console, "DOORWAY");
+    EXPECT_EQ(Config.Doorway, 1);
+    EXPECT_STREQ(DoorwayKeyName, "Alt-6");
+    Run(console, "DOORWAY");
+    EXPECT_EQ(Config.Doorway, 0);
+}
+
+TEST_F(Commands, PasswordIsSentWithACarriageReturn)
+{
+    std::snprintf(SessionPassword, sizeof SessionPassword, "%s", "s3cret");
+    Run(console, "PASSWORD", 0);
+    EXPECT_EQ(Wire(), "s3cret\r");
+}
+
+TEST_F(Commands, HangUpSendsTheModemStringWhenCarrierStays)
+{
+    std::snprintf(Config.ModemHangup, sizeof Config.ModemHangup, "%s", "+++ATH0^M");
+    Run(console, "HANG-UP");
+    EXPECT_EQ(Wire(), "+++ATH0\r");
+    bool dtrDropped = false;
+    for (const std::string &line : FakeLine.TakeLog())
+        dtrDropped = dtrDropped || line.rfind("modem 00", 0) == 0;
+    EXPECT_TRUE(dtrDropped);
+
+    {
+        std::lock_guard<std::mutex> hold(FakeLine.mutex);
+        FakeLine.modemStatus = 0x30;  // no carrier
+    }
+    Run(console, "HANG-UP");
+    EXPECT_EQ(Wire(), "");
+}
+
+TEST_F(Commands, ExitAnsweredNoKeepsRunningAndPutsTheScreenBack)
+{
+    const std::string before = Row(10);
+    std::string question;
+    EXPECT_TRUE(WhileShowing([] { RunCommand("EXIT"); }, "Are you sure you want to exit?",
+                             [&] { question = Row(9) + Row(10) + Row(11); }, {'n'}));
+    EXPECT_NE(question.find("Exit Vantorel"), std::string::npos);
+    EXPECT_EQ(Row(10), before);
+}
+
+TEST_F(Commands, ConfigEmuToQuorixTurnsXonXoffOff)
+{
+    Config.XonXoff = 1;
+    SetXonXoff(1);
+    Config.Emulation = 0;
+    CommandSeams.emulationMenu = [] { Config.Emulation = 2; };
+    Run(console, "CONFIGEMU");
+    EXPECT_EQ(Config.XonXoff, 0);
+    EXPECT_EQ(GetXonXoff(), 0);
+    EXPECT_EQ(Config.Emulation, 2);
+}
+
+TEST_F(Commands, DialerRunsThePendingScriptAfterwards)
+{
+    std::vector<std::string> runs;
+    CommandSeams.phoneBookScreen = [] { std::snprintf(PendingScript, sizeof PendingScript, "%s", "LOGON.CMD"); };
+    CommandSeams.runScript = [&](const char *name, const char *args) { runs.push_back(std::string(name) + "|" + args); };
+    Run(console, "DIALER", 0);
+    EXPECT_EQ(runs, (std::vector<std::string>{"LOGON.CMD|"}));
+    EXPECT_EQ(PendingScript[0], 0);
+}
+
+TEST_F(Commands, RunScriptWithANameUsesTheLastParameters)
+{
+    std::vector<std::string> runs;
+    CommandSeams.runScript = [&](const char *name, const char *args) { runs.push_back(std::string(name) + "|" + args); };
+    std::snprintf(LastScriptArguments, sizeof LastScriptArguments, "%s", "fast");
+    Run(console, "RUN SCRIPT ./Logon.cmd", 0);
+    EXPECT_EQ(runs, (std::vector<std::string>{"./Logon.cmd|fast"}));
+}
+
+TEST_F(Commands, CommandsWithoutTheirScreensSaySo)
+{
+    struct Case { const char *word; const char *text; };
+    const Case cases[] = {
+        {"SCROLL-BACK", "The scroll-back viewer is not available yet"},
+        {"RECEIVE FILES", "Receiving files is not available yet"},
+        {"MACROCONFIG", "The macro editor is not available yet"},
+    };
+    for (const Case &c : cases)
+        EXPECT_TRUE(WhileShowing([&] { RunCommand(c.word); }, c.text, nullptr, {AnyKey})) << c.word;
+}
+
+TEST_F(Commands, TheBottomRowIsPutBackAfterACommand)
+{
+    ShowStatusText("bottom row as it was", 25);
+    const std::string before = Row(25);
+    CommandSeams.keyboardMenu = [] { ShowStatusText("a menu's help line", 25); };
+    Run(console, "KEYCONFIG", 0);
+    EXPECT_EQ(Row(25), before);
+}
+
+TEST_F(Commands, UnknownWordsDoNothing)
+{
+    TermWrite("keep");
+    Run(console, "FROBNICATE", 0);
+    Run(console, "NOTHING", 0);
+    EXPECT_EQ(Wire(), "");
+    EXPECT_EQ(TermScreen.cells[0], 'k');
+}
+
+}  // namespace
