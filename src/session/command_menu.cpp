@@ -168,8 +168,8 @@ void BindNewKey(MenuState &m, int current)
         if (from != nullptr && to != nullptr && from != to && to->text[0] == 0) {
             std::memcpy(to->text, from->text, sizeof to->text);
             from->text[0] = 0;
-            std::snprintf(m.keyNames[current], sizeof m.keyNames[current], "%.*s",
-                          static_cast<int>(sizeof to->name), to->name);
+            const std::string name(to->name, strnlen(to->name, sizeof to->name));
+            std::snprintf(m.keyNames[current], sizeof m.keyNames[current], "%s", name.c_str());
             DrawItem(m, current, true);
             SaveMacroTable();
             // The help file names the keys of the commands; keep it in step with the table.

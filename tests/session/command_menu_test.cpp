@@ -2,6 +2,7 @@
 // new-key and key-set keys.
 #include "keyboard_fixture.h"
 #include "keys/help_file.h"
+#include "screen/windows.h"
 #include "session/command_menu.h"
 #include "session/keyboard_loop.h"
 
@@ -108,4 +109,78 @@ TEST_F(CommandMenuScreen, KeySetKeyAppliesTheChosenSet)
     EXPECT_EQ(Choose(console, {'k', 't', 'K', 'x', 'K', 'B', KEY_ESCAPE}), "");
     EXPECT_EQ(sets, (std::vector<int>{3, 4}));
 }
+}  // namespace
+
+namespace {
+
+// The menu with a few keys named in the help file (one name longer than its slot), echo on,
+// the first item current.
+TEST_F(CommandMenuScreen, GoldenScreen)
+{
+    WriteFile("VR.MHF", "DIALER=Alt-D\nEXIT=Alt-X\necho=Alt-3\nHANG-UP=Alt-H\nLINES=Alt-9\nLOG=Alt-1\n"
+                        "DOORWAY=Alt-Minus-Key-Long\n");
+    Config.Echo = 1;
+    const std::string low(80, '\xDC'), high(80, '\xDF'), blank(80, ' ');
+    const std::string golden[25] = {
+        low,
+        "                                  Command Menu                                  ",
+        high,
+        high,
+        " Alt-D     Phone book     \xDD Undefined Configuration  \xDD Undefined Send files     ",
+        " Undefined Clear screen   \xDD Undefined Port setup     \xDD Undefined Receive files  ",
+        " Undefined Scroll back    \xDD Undefined Macros         \xDD Undefined OS/2 shell     ",
+        " Undefined Capture        \xDD Undefined X-late tables  \xDD Undefined Change drive   ",
+        " Undefined Dump screen    \xDD Undefined Config keys    \xDD Undefined Change dir     ",
+        " Undefined ANSI color     \xDD Undefined Emulation      \xDD Undefined                ",
+        " Alt-H     Hang-up        \xDD Undefined Run script     \xDD Undefined Directory      ",
+        " Alt-X     Exit           \xDD Undefined Learn script   \xDD Undefined View file      ",
+        low,
+        blank,
+        high,
+        "    Alt-1      Log            OFF      \xDD\xDD    Alt-Minus-KDoorway        OFF      ",
+        "    Undefined  Printer        OFF      \xDD\xDD    Undefined  Status Line    ON       ",
+        "    Alt-3      Echo           ON       \xDD\xDD    Undefined  Linefeeds      OFF      ",
+        "    Undefined  Scroll-back    ON       \xDD\xDD    Alt-9      50 lines       OFF      ",
+        "    Undefined  Xon/Xoff       OFF      \xDD\xDD    Undefined  Backspace=DEL  OFF      ",
+        low,
+        blank,
+        blank,
+        blank,
+        "\xB1 Commands \xB1 <N>ewkey \xB1 <K>eyset \xB1 <Arrows> move \xB1 <ENTER> select \xB1 <ESC> exit \xB1",
+    };
+    // Attribute runs (row, first column, last column, attribute), 1-based, in the Cool Cyan
+    // colours: border 15 on 0, bar 14 on 3, menu text 15 and key names 14 on 7, status 0 on 3.
+    struct Run { int row, from, to, attr; };
+    const Run runs[] = {
+        {1, 1, 80, 0x0F}, {2, 1, 80, 0x3E}, {3, 1, 80, 0x0F}, {4, 1, 80, 0x7F},
+        {5, 1, 26, 0x3E}, {5, 27, 27, 0x7F}, {5, 28, 38, 0x7E}, {5, 39, 53, 0x7F},
+        {6, 1, 11, 0x7E}, {6, 12, 26, 0x7F}, {12, 55, 65, 0x7E}, {12, 66, 80, 0x7F},
+        {13, 1, 80, 0x0F}, {14, 1, 80, 0x07}, {15, 1, 80, 0x0F},
+        {16, 1, 15, 0x7E}, {16, 16, 39, 0x7F}, {16, 40, 41, 0x7F}, {20, 42, 56, 0x7E}, {20, 57, 80, 0x7F},
+        {21, 1, 80, 0x0F}, {25, 1, 80, 0x30},
+    };
+    char word[CommandWordSize];
+    std::vector<std::string> shown;
+    std::vector<std::vector<int>> attrs;
+    EXPECT_TRUE(WhileShowing([&] { CommandMenu(word); }, "Command Menu", [&] {
+        // The current item is drawn last.
+        ASSERT_TRUE(WaitUntil([&] { return console.AttrAt(4, 0) == 0x3E; }));
+        for (int r = 0; r < 25; r++) {
+            shown.push_back(console.RowText(r));
+            std::vector<int> a;
+            for (int c = 0; c < 80; c++)
+                a.push_back(console.AttrAt(r, c));
+            attrs.push_back(a);
+        }
+    }, {KEY_ESCAPE}));
+    ASSERT_EQ(shown.size(), 25u);
+    for (int r = 0; r < 25; r++)
+        EXPECT_EQ(shown[r], golden[r]) << "row " << r + 1;
+    for (const Run &run : runs)
+        for (int c = run.from; c <= run.to; c++)
+            EXPECT_EQ(attrs[run.row - 1][c - 1], run.attr) << "row " << run.row << " column " << c;
+    EXPECT_EQ(std::string(word), "");
+    EXPECT_FALSE(ScreenHas("Command Menu")) << "the screen is put back";
+}
+
 }  // namespace

@@ -10,7 +10,7 @@ using Commands = KeyboardSession;
 
 constexpr int AnyKey = 0x3920;  // ends a status box's half-second wait at once
 
-void Run(MemoryConsole &console, const char *word, int boxes = 1)
+void RunWord(MemoryConsole &console, const char *word, int boxes = 1)
 {
     for (int i = 0; i < boxes; i++)
         console.PushKey(AnyKey);
@@ -26,7 +26,7 @@ TEST_F(Commands, EchoArgumentsSetTheStateAndTheBareWordToggles)
     };
     for (const Case &c : cases) {
         Config.Echo = static_cast<int16_t>(c.before);
-        Run(console, c.word);
+        RunWord(console, c.word);
         EXPECT_EQ(Config.Echo, c.after) << c.word << " from " << c.before;
     }
 }
@@ -43,7 +43,7 @@ TEST_F(Commands, XflowAndLinefeedsTakeTheSameArguments)
     for (const Case &c : cases) {
         *c.flag = static_cast<int16_t>(c.before);
         SetXonXoff(Config.XonXoff);
-        Run(console, c.word);
+        RunWord(console, c.word);
         EXPECT_EQ(*c.flag, c.after) << c.word << " from " << c.before;
         EXPECT_EQ(GetXonXoff() != 0, Config.XonXoff != 0) << c.word << ": the port follows";
     }
@@ -51,7 +51,7 @@ TEST_F(Commands, XflowAndLinefeedsTakeTheSameArguments)
 
 TEST_F(Commands, LinesSwitchesBetweenTheTwoModes)
 {
-    Run(console, "LINES", 0);
+    RunWord(console, "LINES", 0);
     EXPECT_EQ(ConsoleRows(), 50);
     EXPECT_EQ(Config.ExtendedRows, 50);
     EXPECT_EQ(Config.ScreenRows, 50);
@@ -61,7 +61,7 @@ TEST_F(Commands, LinesSwitchesBetweenTheTwoModes)
     GetTextInfo(info);
     EXPECT_EQ(info.winBottom, 49);
 
-    Run(console, "LINES", 0);
+    RunWord(console, "LINES", 0);
     EXPECT_EQ(ConsoleRows(), 25);
     EXPECT_EQ(Config.ExtendedRows, 0);
     EXPECT_EQ(Config.ScreenRows, 25);
@@ -74,17 +74,17 @@ TEST_F(Commands, LinesSwitchesBetweenTheTwoModes)
 TEST_F(Commands, TallModeKeepsAHiddenStatusRowHidden)
 {
     Config.StatusRow = 0;
-    Run(console, "EGA43", 0);
+    RunWord(console, "EGA43", 0);
     EXPECT_EQ(Config.StatusRow, 0);
     EXPECT_EQ(Config.ScreenRows, 50);
-    Run(console, "CGA25", 0);
+    RunWord(console, "CGA25", 0);
     EXPECT_EQ(Config.StatusRow, 25);
 }
 
 TEST_F(Commands, StatusRebuildsTheTerminalWithOrWithoutTheStatusRow)
 {
     TermWrite("old text");
-    Run(console, "STATUS", 0);
+    RunWord(console, "STATUS", 0);
     EXPECT_EQ(Config.StatusLine, 0);
     EXPECT_EQ(TermScreen.rows, 25);
     EXPECT_EQ(TermScreen.cells[0], ' ') << "the terminal starts clear";
@@ -92,7 +92,7 @@ TEST_F(Commands, StatusRebuildsTheTerminalWithOrWithoutTheStatusRow)
     GetTextInfo(info);
     EXPECT_EQ(info.winBottom, 25);
 
-    Run(console, "STATUS", 0);
+    RunWord(console, "STATUS", 0);
     EXPECT_EQ(Config.StatusLine, 1);
     EXPECT_EQ(TermScreen.rows, 24);
     GetTextInfo(info);
@@ -104,7 +104,7 @@ TEST_F(Commands, ClrscrClearsInTheTerminalColours)
     Config.TerminalFg = 14;
     Config.TerminalBg = 1;
     TermWrite("something");
-    Run(console, "CLRSCR", 0);
+    RunWord(console, "CLRSCR", 0);
     EXPECT_EQ(TermScreen.cells[0], ' ');
     EXPECT_EQ(TermScreen.cells[1], 0x1E);
     EXPECT_EQ(TermGetCol(), 1);
@@ -116,10 +116,10 @@ TEST_F(Commands, BackspaceIsDelRewritesTheOutputEntryAndSavesIt)
     std::vector<int> saved;
     TranslateSeams.save = [&](int which) { saved.push_back(which); };
     Config.BackspaceIsDel = 0;
-    Run(console, "BSISDEL");
+    RunWord(console, "BSISDEL");
     EXPECT_EQ(OutputTranslateTable[8], 127);
     EXPECT_EQ(Config.BackspaceIsDel, 1);
-    Run(console, "bsisdel");
+    RunWord(console, "bsisdel");
     EXPECT_EQ(OutputTranslateTable[8], 8);
     EXPECT_EQ(Config.BackspaceIsDel, 0);
     EXPECT_EQ(saved, (std::vector<int>{TRANSLATE_OUTPUT, TRANSLATE_OUTPUT}));
@@ -129,24 +129,24 @@ TEST_F(Commands, DoorwayTogglesAndRemembersItsKeyName)
 {
     WriteFile("VR.MHF", "DIALER=Alt-D\nDOORWAY=Alt-6\n");
     Config.Doorway = 0;
-    Run(console, "DOORWAY");
+    RunWord(console, "DOORWAY");
     EXPECT_EQ(Config.Doorway, 1);
     EXPECT_STREQ(DoorwayKeyName, "Alt-6");
-    Run(console, "DOORWAY");
+    RunWord(console, "DOORWAY");
     EXPECT_EQ(Config.Doorway, 0);
 }
 
 TEST_F(Commands, PasswordIsSentWithACarriageReturn)
 {
     std::snprintf(SessionPassword, sizeof SessionPassword, "%s", "s3cret");
-    Run(console, "PASSWORD", 0);
+    RunWord(console, "PASSWORD", 0);
     EXPECT_EQ(Wire(), "s3cret\r");
 }
 
 TEST_F(Commands, HangUpSendsTheModemStringWhenCarrierStays)
 {
     std::snprintf(Config.ModemHangup, sizeof Config.ModemHangup, "%s", "+++ATH0^M");
-    Run(console, "HANG-UP");
+    RunWord(console, "HANG-UP");
     EXPECT_EQ(Wire(), "+++ATH0\r");
     bool dtrDropped = false;
     for (const std::string &line : FakeLine.TakeLog())
@@ -157,7 +157,7 @@ TEST_F(Commands, HangUpSendsTheModemStringWhenCarrierStays)
         std::lock_guard<std::mutex> hold(FakeLine.mutex);
         FakeLine.modemStatus = 0x30;  // no carrier
     }
-    Run(console, "HANG-UP");
+    RunWord(console, "HANG-UP");
     EXPECT_EQ(Wire(), "");
 }
 
@@ -166,7 +166,7 @@ TEST_F(Commands, ExitAnsweredNoKeepsRunningAndPutsTheScreenBack)
     const std::string before = Row(10);
     std::string question;
     EXPECT_TRUE(WhileShowing([] { RunCommand("EXIT"); }, "Are you sure you want to exit?",
-                             [&] { question = Row(9) + Row(10) + Row(11); }, {'n'}));
+                             [&] { for (int r = 5; r <= 13; r++) question += Row(r); }, {'n'}));
     EXPECT_NE(question.find("Exit Vantorel"), std::string::npos);
     EXPECT_EQ(Row(10), before);
 }
@@ -177,7 +177,7 @@ TEST_F(Commands, ConfigEmuToQuorixTurnsXonXoffOff)
     SetXonXoff(1);
     Config.Emulation = 0;
     CommandSeams.emulationMenu = [] { Config.Emulation = 2; };
-    Run(console, "CONFIGEMU");
+    RunWord(console, "CONFIGEMU");
     EXPECT_EQ(Config.XonXoff, 0);
     EXPECT_EQ(GetXonXoff(), 0);
     EXPECT_EQ(Config.Emulation, 2);
@@ -188,7 +188,7 @@ TEST_F(Commands, DialerRunsThePendingScriptAfterwards)
     std::vector<std::string> runs;
     CommandSeams.phoneBookScreen = [] { std::snprintf(PendingScript, sizeof PendingScript, "%s", "LOGON.CMD"); };
     CommandSeams.runScript = [&](const char *name, const char *args) { runs.push_back(std::string(name) + "|" + args); };
-    Run(console, "DIALER", 0);
+    RunWord(console, "DIALER", 0);
     EXPECT_EQ(runs, (std::vector<std::string>{"LOGON.CMD|"}));
     EXPECT_EQ(PendingScript[0], 0);
 }
@@ -198,7 +198,7 @@ TEST_F(Commands, RunScriptWithANameUsesTheLastParameters)
     std::vector<std::string> runs;
     CommandSeams.runScript = [&](const char *name, const char *args) { runs.push_back(std::string(name) + "|" + args); };
     std::snprintf(LastScriptArguments, sizeof LastScriptArguments, "%s", "fast");
-    Run(console, "RUN SCRIPT ./Logon.cmd", 0);
+    RunWord(console, "RUN SCRIPT ./Logon.cmd", 0);
     EXPECT_EQ(runs, (std::vector<std::string>{"./Logon.cmd|fast"}));
 }
 
@@ -219,15 +219,15 @@ TEST_F(Commands, TheBottomRowIsPutBackAfterACommand)
     ShowStatusText("bottom row as it was", 25);
     const std::string before = Row(25);
     CommandSeams.keyboardMenu = [] { ShowStatusText("a menu's help line", 25); };
-    Run(console, "KEYCONFIG", 0);
+    RunWord(console, "KEYCONFIG", 0);
     EXPECT_EQ(Row(25), before);
 }
 
 TEST_F(Commands, UnknownWordsDoNothing)
 {
     TermWrite("keep");
-    Run(console, "FROBNICATE", 0);
-    Run(console, "NOTHING", 0);
+    RunWord(console, "FROBNICATE", 0);
+    RunWord(console, "NOTHING", 0);
     EXPECT_EQ(Wire(), "");
     EXPECT_EQ(TermScreen.cells[0], 'k');
 }

@@ -130,21 +130,30 @@ TEST_F(KeyboardLoop, KeysAreDroppedWhileXoffHoldsTheLine)
     }
     console.PushKey(0x1E61);
     EXPECT_EQ(HandleKey(), 0x1E61);
+    EXPECT_EQ(Wire(), "") << "dropped, not queued";
+
+    // Escape asks the driver to resume; with the hold gone it then goes out itself.
     console.PushKey(0x011B);
     EXPECT_EQ(HandleKey(), 0x011B);
-    EXPECT_EQ(Wire(), "");
     bool resumed = false;
     for (const std::string &line : FakeLine.TakeLog())
         resumed = resumed || line == "starttx";
-    EXPECT_TRUE(resumed) << "Escape asks the driver to resume";
+    EXPECT_TRUE(resumed);
+    EXPECT_EQ(Wire(), "\x1b");
 
-    {
-        std::lock_guard<std::mutex> hold(FakeLine.mutex);
-        FakeLine.comStatus = 0;
-    }
     console.PushKey(0x1E61);
     HandleKey();
     EXPECT_EQ(Wire(), "a");
+
+    // Without XON/XOFF in effect the driver's status is not consulted.
+    SetXonXoff(0);
+    {
+        std::lock_guard<std::mutex> hold(FakeLine.mutex);
+        FakeLine.comStatus = 0x08;
+    }
+    console.PushKey(0x3062);
+    HandleKey();
+    EXPECT_EQ(Wire(), "b");
 }
 
 TEST_F(KeyboardLoop, WaitForTextFindsTheStringAndServesKeys)
