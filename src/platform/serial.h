@@ -50,10 +50,10 @@ enum : uint8_t {
 // automatic XON/XOFF, which the kernel cannot report.
 struct SerialDriverState {
     uint8_t dcb[DCB_SIZE] = {};
-    bool swFlowTx = false;  // strip XON/XOFF from the input and hold transmission on XOFF
-    bool txHeld = false;
-    uint8_t xonChar = 0x11;
-    uint8_t xoffChar = 0x13;
+    std::atomic<bool> swFlowTx{false};  // strip XON/XOFF from the input, hold output on XOFF
+    bool txHeld = false;                // under holdMutex
+    std::atomic<uint8_t> xonChar{0x11};
+    std::atomic<uint8_t> xoffChar{0x13};
     std::mutex holdMutex;
     std::condition_variable holdChanged;
 };

@@ -83,11 +83,12 @@ long TermiosRead(SerialDevice &dev, uint8_t *buf, size_t n)
     if (!d.swFlowTx || r == 0)
         return r;
     // Automatic transmit XON/XOFF: the flow characters steer our output and are not data.
+    const uint8_t xon = d.xonChar, xoff = d.xoffChar;
     size_t kept = 0;
     for (ssize_t i = 0; i < r; ++i) {
-        if (buf[i] == d.xoffChar)
+        if (buf[i] == xoff)
             SetHeld(d, true);
-        else if (buf[i] == d.xonChar)
+        else if (buf[i] == xon)
             SetHeld(d, false);
         else
             buf[kept++] = buf[i];
