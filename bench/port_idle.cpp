@@ -103,6 +103,26 @@ int main(int argc, char **argv)
                     latencies.size(), latencies[latencies.size() / 2],
                     latencies[latencies.size() * 95 / 100], latencies.back());
 
+    // Throughput: the far side writes as fast as it can, a consumer drains the queue.
+    constexpr size_t Total = 32u << 20;
+    std::thread writer([&] {
+        std::vector<char> block(65536, 'y');
+        for (size_t sent = 0; sent < Total;) {
+            ssize_t w = write(master, block.data(), std::min(block.size(), Total - sent));
+            if (w <= 0)
+                break;
+            sent += static_cast<size_t>(w);
+        }
+    });
+    auto t0 = std::chrono::steady_clock::now();
+    size_t got = 0;
+    std::vector<uint8_t> buf(65536);
+    while (got < Total && WaitReceived(5000) > 0)
+        got += static_cast<size_t>(ReadReceived(buf.data(), static_cast<int>(buf.size())));
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    writer.join();
+    std::printf("far side -> consumer, %zu MB: %.1f MB/s\n", got >> 20, static_cast<double>(got) / secs / 1e6);
+
     StopPortReader();
     ClosePort();
     close(master);
