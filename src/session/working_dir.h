@@ -1,0 +1,12 @@
+// The program's working directory: where the shell starts, downloads without a download
+// directory land and transfer prompts look. It is the current directory at start-up until the
+// directory screen or the drive chooser changes it.
+#pragma once
+
+constexpr int WorkingDirSize = 256;
+extern char WorkingDir[WorkingDirSize];
+
+// Takes the current directory when WorkingDir is still empty.
+void InitWorkingDir();
+// Sets WorkingDir; false (unchanged) when the path does not fit.
+bool SetWorkingDir(const char *path);
