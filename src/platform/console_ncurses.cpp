@@ -194,7 +194,7 @@ int NcursesConsole::Begin()
         std::setlocale(LC_ALL, "C.UTF-8");
     std::setlocale(LC_NUMERIC, "C");  // printf keeps its decimal point
 
-    if (pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (wakePipe_[0] < 0 && pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0)
         return -1;
     g_wakeWrite = wakePipe_[1];
     // Installed before curses starts so that curses leaves window changes to us.
@@ -207,10 +207,6 @@ int NcursesConsole::Begin()
     screen_ = newterm(nullptr, stdout, stdin);
     if (!screen_) {
         sigaction(SIGWINCH, &oldWinch_, nullptr);
-        g_wakeWrite = -1;
-        close(wakePipe_[0]);
-        close(wakePipe_[1]);
-        wakePipe_[0] = wakePipe_[1] = -1;
         return -1;
     }
     set_term(screen_);
@@ -249,6 +245,7 @@ int NcursesConsole::Begin()
     Refresh();
     if (!title_.empty())
         WriteAll(titleStart_ + Cp437ToUtf8(title_.c_str()) + titleEnd_);
+    resumed_.notify_all();
     return 0;
 }
 
@@ -267,7 +264,6 @@ void NcursesConsole::EndLocked()
     suspended_ = false;
     g_terminalTaken = 0;
     sigaction(SIGWINCH, &oldWinch_, nullptr);
-    resumed_.notify_all();
 }
 
 void NcursesConsole::End()
@@ -545,7 +541,8 @@ int NcursesConsole::ReadKey(int waitMs)
         int wakeFd;
         {
             std::unique_lock<std::timed_mutex> lock(mutex_);
-            while (screen_ && suspended_) {  // the child owns the keyboard
+            // A child owns the keyboard, or the terminal was given back: wait, do not spin.
+            while (!screen_ || suspended_) {
                 if (woken_.exchange(false) || waitMs == 0)
                     return 0;
                 if (waitMs < 0)
@@ -553,8 +550,6 @@ int NcursesConsole::ReadKey(int waitMs)
                 else if (resumed_.wait_until(lock, deadline) == std::cv_status::timeout)
                     return 0;
             }
-            if (!screen_)
-                return 0;
             if (g_resizePending) {
                 TakeNewSize();
                 ApplyCursor();
@@ -593,7 +588,11 @@ int NcursesConsole::ReadKey(int waitMs)
 
 void NcursesConsole::WakeReader()
 {
-    woken_ = true;
+    {
+        // Under the lock, so that a reader between its check and its wait cannot miss it.
+        std::lock_guard<std::timed_mutex> lock(mutex_);
+        woken_ = true;
+    }
     resumed_.notify_all();
     if (wakePipe_[1] >= 0) {
         char one = 'k';

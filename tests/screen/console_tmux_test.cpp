@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -242,6 +243,25 @@ TEST(ConsoleTerminalModes, FatalSignalRestoresTheTerminal)
     EXPECT_TRUE(tmux.WaitFor("EXITED=")) << tmux.Screen();
     EXPECT_EQ(ReadFile(modes), "isig icanon echo ");
     EXPECT_EQ(tmux.Screen().find("Caf"), std::string::npos) << "the program's screen is gone";
+}
+
+TEST(ConsoleTerminalOff, NoTerminalNoTakeOverAndKeyWaitsEndWhenWoken)
+{
+    int saved = dup(STDIN_FILENO);
+    int null = open("/dev/null", O_RDONLY);
+    dup2(null, STDIN_FILENO);
+    ConsoleBackend &tty = NcursesBackend();
+    EXPECT_EQ(tty.Begin(), -1);
+    dup2(saved, STDIN_FILENO);
+    close(null);
+    close(saved);
+
+    ConsoleRestoreTerminal();  // nothing to give back: harmless
+    ConsoleRestoreTerminalFromSignal();
+    EXPECT_EQ(tty.ReadKey(0), 0);
+    std::thread waiter([&tty] { EXPECT_EQ(tty.ReadKey(-1), 0); });
+    tty.WakeReader();
+    waiter.join();
 }
 
 // A pane of its own (the session helper has no resize): starts too small, then grows.
