@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/sync.h"
 #include "port/comm_device.h"
 #include "port/comm_port.h"
 
@@ -111,6 +112,9 @@ long PumpPort()
 
 void PortReaderLoop()
 {
+    // The driver's buffer must be emptied even when the rest of the program is busy; without
+    // the privilege for a negative nice value this quietly stays at the default.
+    SetThreadNice(-10);
     {
         std::lock_guard<std::mutex> lock(StateMutex);
         ++ReadersRunning;
