@@ -1,11 +1,23 @@
 #include "session/command_seams.h"
 
+#include <cstdio>
 #include <string>
 
 #include "screen/console.h"
+#include "dialer/dialer_seams.h"
+#include "dialer/phone_screen.h"
+#include "keys/help_file.h"
 #include "keys/macro_table.h"
+#include "keys/translate_tables.h"
 #include "screen/message_box.h"
+#include "session/commands.h"
+#include "session/keyboard_loop.h"
+#if __has_include("session/receive_path.h")
+#include "session/receive_path.h"
+#endif
+#include "session/session_commands.h"
 #include "session/startup_seams.h"
+#include "session/wait_text.h"
 
 CommandSeamTable CommandSeams;
 
@@ -36,9 +48,26 @@ bool PrinterEchoOn()
 
 void ConnectCommandSeams()
 {
+    // The keyboard loop and its hooks in the session's threads.
+    if (!Seams.HandleKey)
+        Seams.HandleKey = HandleKey;
+    if (!Seams.KeyNameForCommand)
+        Seams.KeyNameForCommand = KeyNameForCommand;
+#if __has_include("session/receive_path.h")
+    SetReceiveHook(HOOK_WAIT_FOR_TEXT, MatchText);
+    InputTranslate = [](uint8_t b) { return static_cast<uint8_t>(InputTranslateTable[b] & 0xFF); };
+#endif
+
+    // The phone book and what the dialer leaves for the commands.
+    if (!CommandSeams.phoneBookScreen)
+        CommandSeams.phoneBookScreen = [] { (void)PhoneBookScreen(); };
+    if (!DialerSeams.editFile)
+        DialerSeams.editFile = [](const char *file) { EditFile(file); };
+    DialerSeams.setSessionPassword = [](const char *password) {
+        std::snprintf(SessionPassword, sizeof SessionPassword, "%s", password ? password : "");
+    };
+
     // Subsystems that plug into start-up serve the commands too.
-    if (Seams.PhoneBookScreen && !CommandSeams.phoneBookScreen)
-        CommandSeams.phoneBookScreen = Seams.PhoneBookScreen;
     if (Seams.RunScript && !CommandSeams.runScript)
         CommandSeams.runScript = Seams.RunScript;
     if (Seams.StartScrollBack && !CommandSeams.scrollBackStart)
@@ -47,4 +76,6 @@ void ConnectCommandSeams()
         CommandSeams.scrollBackStop = Seams.StopScrollBack;
     if (Seams.SaveMacros && !MacroSeams.saveMacros)
         MacroSeams.saveMacros = [] { Seams.SaveMacros(); return 0; };
+    if (Seams.LoadTranslateTables && !TranslateSeams.load)
+        TranslateSeams.load = [](int) { Seams.LoadTranslateTables(); };
 }

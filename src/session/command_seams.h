@@ -50,18 +50,14 @@ struct CommandSeamTable {
     // Keyboard customisation: the macro editor and the translate tables' keyboard menu.
     std::function<void()> macroEditor;
     std::function<void()> keyboardMenu;
-
-    // Session commands: usage log, screen dump, editor, shell (command null: interactive).
-    std::function<void(int ask)> startLog;
-    std::function<void(int newEnabled)> stopLog;
-    std::function<void(const char *file)> dumpScreen;
-    std::function<void(const char *file)> editFile;
-    std::function<void(const char *command)> dosCommand;
 };
 
 extern CommandSeamTable CommandSeams;
 
-// Fills the members whose providers are part of the program; called once at start-up.
+// Connects the keyboard loop to the session (the keyboard-loop seam, the key-name lookup, the
+// wait-for-text receive hook, the input translate table) and fills the members whose
+// providers are part of the program (phone book, and what start-up's seams offer). Call it
+// once, after the subsystems have filled start-up's seams and before the first key.
 void ConnectCommandSeams();
 
 // A status box saying "<what> is not available yet" for two seconds or until a key.

@@ -23,6 +23,7 @@
 #include "session/command_menu.h"
 #include "session/command_seams.h"
 #include "session/gates.h"
+#include "session/session_commands.h"
 #include "session/shutdown.h"
 #include "session/wait_text.h"
 
@@ -247,7 +248,7 @@ After ChangeDriveCommand(CommandRun &)
 
 After ViewFileCommand(CommandRun &)
 {
-    RunSeam(CommandSeams.editFile, "Viewing files", "");
+    EditFile("");
     return After::Continue;
 }
 
@@ -260,9 +261,9 @@ After SendAnsiCommand(CommandRun &)
 After LogCommand(CommandRun &)
 {
     if (Config.LogEnabled)
-        RunSeam(CommandSeams.stopLog, "The usage log", 0);
+        StopLog(0);
     else
-        RunSeam(CommandSeams.startLog, "The usage log", 1);
+        StartLog(true);
     return After::Continue;
 }
 
@@ -289,7 +290,7 @@ After CaptureCommand(CommandRun &)
 
 After DumpScreenCommand(CommandRun &)
 {
-    RunSeam(CommandSeams.dumpScreen, "The screen dump", nullptr);
+    DumpScreen(nullptr);
     return After::Continue;
 }
 
@@ -595,8 +596,7 @@ After MacroConfigCommand(CommandRun &)
 After DosCommand(CommandRun &cmd)
 {
     // "DOS" alone opens the shell; "DOS:DIR /P" runs one command (after one separator).
-    const std::string command = ArgumentOf(cmd, 4);
-    RunSeam(CommandSeams.dosCommand, "The shell", command.empty() ? nullptr : command.c_str());
+    RunDosCommand(cmd.given.c_str());
     return After::Continue;
 }
 

@@ -211,3 +211,26 @@ TEST_F(KeyboardLoop, SendWithCommandsSplitsTextAroundBraces)
 }
 
 }  // namespace
+
+#include "dialer/dialer_seams.h"
+#include "session/startup_seams.h"
+
+namespace {
+
+TEST_F(KeyboardLoop, ConnectingTheSeamsHandsTheLoopToTheSession)
+{
+    const SessionSeams savedSeams = Seams;
+    const DialerSeamTable savedDialer = DialerSeams;
+    Seams = SessionSeams{};
+    ConnectCommandSeams();
+    EXPECT_EQ(Seams.HandleKey, &HandleKey);
+    ASSERT_NE(Seams.KeyNameForCommand, nullptr);
+    EXPECT_STREQ(Seams.KeyNameForCommand("HELPSCREEN"), "<Undefined!>") << "no help file here";
+    ASSERT_NE(DialerSeams.setSessionPassword, nullptr);
+    DialerSeams.setSessionPassword("a password of thirty characters");
+    EXPECT_STREQ(SessionPassword, "a password of thirty cha") << "the session password holds 24";
+    Seams = savedSeams;
+    DialerSeams = savedDialer;
+}
+
+}  // namespace
