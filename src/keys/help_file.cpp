@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "config/config_record.h"
+#include "config/file_names.h"
 #include "keys/macro_table.h"
 
 std::string HelpFileName()
@@ -48,7 +49,7 @@ static std::string Upper(std::string s)
 std::string KeyForCommand(const char *command)
 {
     std::string found = "<Undefined!>";
-    FILE *f = std::fopen(HelpFileName().c_str(), "r");
+    FILE *f = std::fopen(ResolveNoCase(HelpFileName()).c_str(), "r");
     if (f == nullptr)
         return found;
     const std::string wanted = Upper(command ? command : "");
@@ -72,7 +73,7 @@ const char *KeyNameForCommand(const char *command)
 
 int MakeHelpFile()
 {
-    FILE *f = std::fopen(HelpFileName().c_str(), "w");
+    FILE *f = std::fopen(ResolveNoCase(HelpFileName()).c_str(), "w");
     if (f == nullptr)
         return -1;
     for (int i = 0; i < MacroCount && i < MacroTableSize; i++) {

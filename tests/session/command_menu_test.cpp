@@ -184,3 +184,33 @@ TEST_F(CommandMenuScreen, GoldenScreen)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CommandMenuScreen, HelpFileNamesFollowTheMacroFile)
+{
+    std::snprintf(Config.MacroFile, sizeof Config.MacroFile, "%s", "keys/MINE.MAC");
+    std::filesystem::create_directory("keys");
+    WriteFile("keys/mine.mhf", "EXIT=Alt-X\r\n");
+    EXPECT_EQ(HelpFileName(), "keys/MINE.MHF");
+    EXPECT_EQ(KeyForCommand("exit"), "Alt-X") << "a file differing only in case, CR LF lines";
+    EXPECT_EQ(KeyForCommand("DIALER"), "<Undefined!>");
+    std::snprintf(Config.MacroFile, sizeof Config.MacroFile, "%s", "NOEXT");
+    EXPECT_EQ(HelpFileName(), "NOEXT.MHF");
+}
+
+TEST_F(CommandMenuScreen, MakingTheHelpFileListsTheMacrosWithCommands)
+{
+    AddMacro("Alt-D", 0x2000, "ATZ^M{DIALER}");
+    AddMacro("Alt-A", 0x1E00, "plain text");
+    AddMacro("Alt-X", 0x2D00, "{EXIT}");
+    ASSERT_EQ(MakeHelpFile(), 0);
+    FILE *f = std::fopen("VR.MHF", "r");
+    ASSERT_NE(f, nullptr);
+    char text[128] = {};
+    const size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    EXPECT_EQ(std::string(text, n), "DIALER=Alt-D\nEXIT=Alt-X\n");
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include "keyboard_fixture.h"
 #include "screen/message_box.h"
 #include "session/keyboard_loop.h"
+#include "session/wait_text.h"
 
 namespace {
 
@@ -202,6 +203,50 @@ TEST_F(Commands, RunScriptWithANameUsesTheLastParameters)
     EXPECT_EQ(runs, (std::vector<std::string>{"./Logon.cmd|fast"}));
 }
 
+void Type(MemoryConsole &console, const std::string &text)
+{
+    for (char c : text)
+        console.PushKey(c == '\r' ? int{KEY_ENTER} : c == 27 ? int{KEY_ESCAPE} : int{static_cast<unsigned char>(c)});
+}
+
+TEST_F(Commands, RunScriptAsksForTheNameAndTheParameters)
+{
+    std::vector<std::string> runs;
+    CommandSeams.runScript = [&](const char *name, const char *args) { runs.push_back(std::string(name) + "|" + args); };
+    LastScriptArguments[0] = 0;
+    Type(console, "go.cmd\rfast slow\r");
+    RunWord(console, "RUN SCRIPT", 0);
+    EXPECT_EQ(runs, (std::vector<std::string>{"go.cmd|fast slow"}));
+
+    // Escape at the parameter prompt runs nothing and keeps the last parameters.
+    Type(console, "other.cmd\r\x1b");
+    RunWord(console, "RUN SCRIPT", 0);
+    EXPECT_EQ(runs.size(), 1u);
+    EXPECT_STREQ(LastScriptArguments, "fast slow");
+}
+
+TEST_F(Commands, LearnScriptAsksUntilAFileCanBeMadeAndStopsWhenLearning)
+{
+    std::vector<std::string> starts;
+    bool learning = false;
+    int stops = 0;
+    CommandSeams.learnActive = [&] { return learning; };
+    CommandSeams.learnStop = [&] { stops++; learning = false; };
+    CommandSeams.learnStart = [&](const char *path) {
+        starts.push_back(path);
+        learning = starts.size() > 1;
+        return learning ? 0 : -1;
+    };
+    RecentCharsPut('x');
+    Type(console, "learn.cmd\r\r");
+    RunWord(console, "LEARN SCRIPT", 0);
+    EXPECT_EQ(starts, (std::vector<std::string>{"learn.cmd", "learn.cmd"}));
+    EXPECT_EQ(RecentCharsCount(), 0);
+    RunWord(console, "LEARN SCRIPT", 0);
+    EXPECT_EQ(stops, 1);
+    EXPECT_FALSE(learning);
+}
+
 TEST_F(Commands, CommandsWithoutTheirScreensSaySo)
 {
     struct Case { const char *word; const char *text; };
@@ -221,6 +266,17 @@ TEST_F(Commands, TheBottomRowIsPutBackAfterACommand)
     CommandSeams.keyboardMenu = [] { ShowStatusText("a menu's help line", 25); };
     RunWord(console, "KEYCONFIG", 0);
     EXPECT_EQ(Row(25), before);
+}
+
+TEST_F(Commands, HeapWalkListsTheHeapAtTheCursor)
+{
+    SetTextWindow(1, 1, 80, 24);
+    ClearWindow();
+    RunWord(console, "HEAPWALK", 0);
+    EXPECT_EQ(Row(1).substr(0, 25), "Addr        Size   Status");
+    EXPECT_EQ(Row(2).substr(0, 25), "----        ----   ------");
+    EXPECT_NE(Row(3).find("used"), std::string::npos);
+    EXPECT_TRUE(ScreenHas("TOTAL BYTES: "));
 }
 
 TEST_F(Commands, UnknownWordsDoNothing)
