@@ -1,5 +1,6 @@
 // The command dispatcher: toggles with and without arguments, the line modes, the status line,
 // the seams of commands whose screens live elsewhere, and the bottom row put back afterwards.
+#include "config/config_file.h"
 #include "keyboard_fixture.h"
 #include "screen/message_box.h"
 #include "session/keyboard_loop.h"
@@ -182,6 +183,30 @@ TEST_F(Commands, ConfigEmuToQuorixTurnsXonXoffOff)
     EXPECT_EQ(Config.XonXoff, 0);
     EXPECT_EQ(GetXonXoff(), 0);
     EXPECT_EQ(Config.Emulation, 2);
+}
+
+TEST_F(Commands, ConfigReloadsAndAppliesTheLineModeAndStatusLine)
+{
+    // The setup leaves a file without the status line and reports a line-mode change.
+    Config.StatusLine = 0;
+    ASSERT_EQ(SaveConfig(), 0);
+    Config.StatusLine = 1;
+    int menus = 0;
+    CommandSeams.setupMenu = [&] { menus++; return 1; };
+    CommandSeams.firstRunSetup = [] { return 0; };
+    std::vector<int> loads;
+    TranslateSeams.load = [&](int which) { loads.push_back(which); };
+    FakeLine.TakeLog();
+    RunWord(console, "CONFIG", 0);
+    EXPECT_EQ(menus, 1);
+    EXPECT_EQ(Config.StatusLine, 0);
+    EXPECT_EQ(Config.ScreenRows, 50);
+    EXPECT_EQ(TermScreen.rows, 50);
+    EXPECT_EQ(loads, (std::vector<int>{TRANSLATE_INPUT, TRANSLATE_OUTPUT}));
+    bool flushed = false;
+    for (const std::string &line : FakeLine.TakeLog())
+        flushed = flushed || line == "flush in";
+    EXPECT_TRUE(flushed) << "the port is opened again and flushed";
 }
 
 TEST_F(Commands, DialerRunsThePendingScriptAfterwards)
