@@ -237,9 +237,9 @@ const FinalEntry *FindFinal(char c) {
     return at != end && at->final == c ? at : nullptr;
 }
 
-void Dispatch(AnsiState &st, const AnsiColourRules &rules) {
-    Sequence s{st, rules, st.index};
-    if (const FinalEntry *entry = FindFinal(st.sequence[st.index])) {
+void Dispatch(AnsiState &st, const AnsiColourRules &rules, int final) {
+    Sequence s{st, rules, final};
+    if (const FinalEntry *entry = FindFinal(st.sequence[final])) {
         entry->run(s);
         return;
     }
@@ -257,20 +257,24 @@ void AnsiTab() {
     LineSetColumn(TermGetCol() - 1);
 }
 
+// The index is read once and checked: the state is shared with local echo on another thread,
+// and no interleaving may take a store past the buffer. A sequence too long for the buffer is
+// swallowed up to its end and dropped.
 void Collect(AnsiState &st, const AnsiColourRules &rules, int raw) {
     bool ends = EndsSequence(raw);
-    if (st.overlong || st.index >= ANSI_SEQUENCE_BYTES - 1) {
+    int at = st.index;
+    if (st.overlong || at < 0 || at >= ANSI_SEQUENCE_BYTES - 1) {
         st.overlong = !ends;
         if (ends) st.inSequence = 0;
         return;
     }
-    st.sequence[st.index] = char(raw);
-    st.sequence[st.index + 1] = 0;
+    st.sequence[at] = char(raw);
+    st.sequence[at + 1] = 0;
     if (ends) {
         st.inSequence = 0;
-        if (st.index > 0 && st.sequence[1] == '[') Dispatch(st, rules);
+        if (at >= 2 && st.sequence[1] == '[') Dispatch(st, rules, at);
     }
-    ++st.index;
+    st.index = at + 1;
 }
 
 }  // namespace

@@ -244,34 +244,27 @@ void TermWriteBytes(const uint8_t *s, size_t n) {
     bool scrolled = false;
     for (size_t i = 0; i < n; ++i) {
         uint8_t c = s[i];
-        switch (c) {
-        case 8: {
+        {
             Update hold;
-            if (S.col > 1) --S.col;
-            break;
-        }
-        case 10: {
-            Update hold;
-            ++S.row;
-            if (LineFeedLocked()) scrolled = true;
-            break;
-        }
-        case 13: {
-            Update hold;
-            S.col = 1;
-            break;
-        }
-        default: {
-            {
-                Update hold;
-                if (!S.cells) return;
+            if (!S.cells) return;  // freed meanwhile for a change of rows
+            switch (c) {
+            case 8:
+                if (S.col > 1) --S.col;
+                continue;
+            case 10:
+                ++S.row;
+                if (LineFeedLocked()) scrolled = true;
+                continue;
+            case 13:
+                S.col = 1;
+                continue;
+            default:
                 PlaceLocked(c, scrolled);
             }
-            if (scrolled) {
-                scrolled = false;
-                PaintAfterScroll();
-            }
         }
+        if (scrolled) {
+            scrolled = false;
+            PaintAfterScroll();
         }
     }
 }

@@ -32,10 +32,11 @@ void HandOn(bool lineEnd) {
     } else {
         r.lastLineEmpty = 0;
     }
+    r.length = int16_t(std::clamp(int(r.length), 0, int(MAX_COLUMN)));
     r.line[r.length] = 0;
     if (LineRecorderOut.writeText) {
         char trimmed[LINE_RECORDER_BYTES];
-        int n = r.length;
+        int n = std::min(int(r.length), int(std::strlen(r.line)));
         while (n > 0 && r.line[n - 1] == ' ') --n;
         std::memcpy(trimmed, r.line, size_t(n));
         trimmed[n] = 0;
@@ -57,17 +58,22 @@ void LineRecorderReset() {
 void LineRecordChar(int c) {
     LineRecorder &r = Recorder;
     if (c == 0) return;
-    r.line[r.column] = char(c);
-    ++r.column;
-    if (r.column > LINE_RECORDER_COLS) {
+    // Local echo may record from another thread meanwhile: work on a checked copy of the
+    // column so that no interleaving can take a store outside the line.
+    int column = std::clamp(int(r.column), 0, int(MAX_COLUMN));
+    r.line[column] = char(c);
+    ++column;
+    if (column > LINE_RECORDER_COLS) {
         if (r.wrap) {
+            r.column = int16_t(column - 1);
             HandOn(false);
             r.line[0] = char(c);
-            r.column = 1;
+            column = 1;
         } else {
-            r.column = LINE_RECORDER_COLS - 1;
+            column = LINE_RECORDER_COLS - 1;
         }
     }
+    r.column = int16_t(column);
     r.length = std::max(r.length, r.column);
 }
 

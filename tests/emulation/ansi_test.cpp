@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "emu_harness.h"
 
 using namespace emu_test;
@@ -291,6 +293,36 @@ TEST(Quorix, DisplaysLikeAnsiWithItsOwnColourRules) {
     EXPECT_EQ(AttrAt(1, 3), 0x09) << "underline is light blue";
     Feed(ESC + "[1");
     EXPECT_EQ(AnsiEmu.inSequence, 0) << "Quorix collects on its own state";
+}
+
+}  // namespace
+
+namespace {
+
+// Local echo runs the emulation on the keyboard thread while the receive thread runs it too:
+// the text may interleave, but nothing may land outside the screen, the line or the collector.
+TEST(Ansi, TwoThreadsFeedingAtOnceStayInBounds) {
+    Fresh(EMULATION_ANSI);
+    auto feeder = [](uint32_t seed) {
+        const std::string pieces[] = {"\x1b[", "1;33m", "\x1b[2J", "text ", "\r\n", "\x1b[6n",
+                                      "\x1b[99;99H", "\x1b[K", "\b", "\t", "\x1b[?7l",
+                                      std::string(40, '7'), "x"};
+        for (int i = 0; i < 20000; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            for (unsigned char c : pieces[(seed >> 8) % std::size(pieces)])
+                ActiveEmulation().ReceiveChar(c, c);
+        }
+    };
+    std::thread other(feeder, 1);
+    feeder(2);
+    other.join();
+    EXPECT_GE(AnsiEmu.index, 0);
+    EXPECT_LT(AnsiEmu.index, ANSI_SEQUENCE_BYTES);
+    EXPECT_GE(Recorder.column, 0);
+    EXPECT_LE(Recorder.column, 81);
+    EXPECT_GE(TermScreen.row, 1);
+    EXPECT_LE(TermScreen.row, 24);
+    EXPECT_LE(TermGetCol(), 81);
 }
 
 }  // namespace
