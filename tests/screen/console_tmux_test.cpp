@@ -290,6 +290,10 @@ public:
         return false;
     }
     std::string Screen() { return TmuxSession::Output("tmux -L " + socket_ + " capture-pane -p -t 0"); }
+    std::string Format(const std::string &format)
+    {
+        return TmuxSession::Output("tmux -L " + socket_ + " display-message -p -t 0 '" + format + "'");
+    }
 
 private:
     void Tmux(const std::string &args) { TmuxSession::Run("tmux -L " + socket_ + " " + args); }
@@ -312,6 +316,8 @@ TEST(ConsoleTerminalSize, TooSmallSaysSoAndRedrawsWhenEnlarged)
     EXPECT_TRUE(pane.WaitFor("Caf\xC3\xA9")) << pane.Screen();
     EXPECT_TRUE(pane.WaitFor("bottom row")) << pane.Screen();
     EXPECT_EQ(pane.Screen().find("needs at least"), std::string::npos) << pane.Screen();
+    EXPECT_EQ(pane.Format("#{pane_title}"), "Vantorel test\n");
+    EXPECT_EQ(pane.Format("#{cursor_x},#{cursor_y},#{cursor_flag}"), "4,9,1\n");
     pane.Resize(80, 24);
     EXPECT_TRUE(pane.WaitFor("needs at least 80 x 25")) << pane.Screen();
     pane.Keys("C-q");
