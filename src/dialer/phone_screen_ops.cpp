@@ -271,8 +271,8 @@ void ViewEntryFile(int index, bool comment)
 void ConnectPhoneBookUi()
 {
     PhoneUi.Status = [](const char *text) { DialerStatus(text); };
-    PhoneUi.AskLine = [](const char *title, char *text, size_t size) {
-        return PromptLine(text, size, title, 10);
+    PhoneUi.AskLine = [](const char *title, char *text, size_t size, int row) {
+        return PromptLine(text, size, title, row);
     };
     PhoneUi.Notice = [](const char *title, const char *const *lines, size_t count) {
         OpenWindow(5, 8, 75, 10 + static_cast<int>(count) + 1, Config.MenuTextFg, Config.MenuBg,

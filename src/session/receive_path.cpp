@@ -1,0 +1,49 @@
+#include "session/receive_path.h"
+
+#include <atomic>
+
+#include "config/config_record.h"
+#include "emulation/emulation.h"
+
+namespace {
+
+std::atomic<ReceiveHook> hooks[RECEIVE_HOOK_COUNT];
+
+uint8_t IdentityTranslate(uint8_t b)
+{
+    return b;
+}
+
+int TranslateAndHook(uint8_t b)
+{
+    int t = InputTranslate(b);
+    for (auto &slot : hooks) {
+        ReceiveHook hook = slot.load(std::memory_order_relaxed);
+        if (hook)
+            t = hook(t) & 0xFF;
+    }
+    return t;
+}
+
+}
+
+uint8_t (*InputTranslate)(uint8_t b) = IdentityTranslate;
+
+void SetReceiveHook(ReceiveHookSlot slot, ReceiveHook hook)
+{
+    hooks[slot] = hook;
+}
+
+void ReceiveOne(uint8_t b)
+{
+    int t = TranslateAndHook(b);
+    ActiveEmulation().ReceiveChar(b, t);
+    if (t == '\r' && Config.LineFeeds)
+        ActiveEmulation().ReceiveChar('\n', TranslateAndHook('\n'));
+}
+
+void ReceiveBytes(const uint8_t *bytes, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        ReceiveOne(bytes[i]);
+}

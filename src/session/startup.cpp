@@ -1,0 +1,156 @@
+#include "session/startup.h"
+
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "config/config_file.h"
+#include "config/config_record.h"
+#include "emulation/emulation.h"
+#include "platform/console_ncurses.h"
+#include "platform/paths.h"
+#include "port/comm_port.h"
+#include "screen/console.h"
+#include "screen/message_box.h"
+#include "screen/term_screen.h"
+#include "session/gates.h"
+#include "session/progress_server.h"
+#include "session/shutdown.h"
+#include "session/signals.h"
+#include "session/startup_picture.h"
+#include "session/startup_seams.h"
+#include "session/version.h"
+
+namespace {
+
+constexpr uint8_t Shade = 0xB1;
+constexpr uint8_t Rule = 0xC4;
+
+void ShowStartupPicture()
+{
+    // A rule that opens from the centre to both edges.
+    for (int row = 5; row <= 14; ++row) {
+        GotoXY(40, row);
+        ConsolePutChar(Rule);
+    }
+    uint8_t column[10 * 2];
+    SaveRect(40, 5, 40, 14, column);
+    for (int i = 0; i <= 39; ++i) {
+        RestoreRect(40 - i, 5, 40 - i, 14, column);
+        RestoreRect(40 + i, 5, 40 + i, 14, column);
+    }
+    RestoreRect(80, 5, 80, 14, column);
+
+    static uint8_t picture[PICTURE_BYTES];
+    DecodeCrunched(StartupPicture, StartupPictureSize, picture);
+    RestoreRect(1, 5, 80, 24, picture);
+}
+
+std::string TitleText()
+{
+    std::string title(1, char(Shade));
+    title += std::string(29, ' ') + "Vantorel Communications" + std::string(26, ' ');
+    title += char(Shade);
+    return title;
+}
+
+void ShowConfigProblem(const char *what)
+{
+    // The record stays in memory; the user learns why the file was not used.
+    ConsolePrintf("%s: %s\r\n", what, ConfigError().c_str());
+    SleepMs(1500);
+}
+
+long ReceiveBacklog()
+{
+    return ReceivedCount();
+}
+
+void EchoThroughEmulation(uint8_t raw, uint8_t shown)
+{
+    ActiveEmulation().ReceiveChar(raw, shown);
+}
+
+// Connects the subsystems that reach each other through pointers.
+void WireSubsystems()
+{
+    TermReceiveBacklog = ReceiveBacklog;
+    PortLocalEcho = EchoThroughEmulation;
+    EmulationSendPaced = SendPaced;
+}
+
+}
+
+int RunVantorel(int argc, char **argv)
+{
+    CommandLine cl = ParseCommandLine(argc, argv);
+    CommPort.NoFifo = cl.noFifo ? 1 : 0;
+
+    InstallSignalHandlers();
+    WireSubsystems();
+
+    ConsoleBackend &terminal = NcursesBackend();
+    if (terminal.Begin() != 0) {
+        std::fprintf(stderr, "vr2os2: cannot use this terminal (is TERM set?)\n");
+        return 1;
+    }
+    std::atexit(ConsoleRestoreTerminal);
+    InstallConsoleCrashRestore();
+    ConsoleAttach(&terminal);
+    SetKeyboardRaw();
+    SetTextMode(TEXT_MODE_25);
+    SetCursorShape(CURSOR_BLOCK);
+    SetTextAttr(7);
+    ClearWindow();
+    ConsolePrintf("Vantorel %s\r\n", VersionText);
+
+    if (!ConfigExists()) {
+        if (CreateDefaultConfig() != 0)
+            ShowConfigProblem("Could not create VR.CFG; using the defaults");
+    }
+    if (LoadConfig() != 0)
+        ShowConfigProblem("Could not read VR.CFG; using the defaults");
+
+    SetConsoleRows(Config.ScreenRows);
+    if (Config.ScreenRows > 25)
+        SetTextMode(TEXT_MODE_TALL);
+    SetTextWindow(1, 1, 80, Config.ScreenRows - Config.StatusLine);
+
+    if (Seams.LoadDialingDirectory && Seams.LoadDialingDirectory() < 0) {
+        RestoreTerminal();
+        std::_Exit(-1);
+    }
+    if (Seams.LoadMacros)
+        Seams.LoadMacros();
+    ScrollOnWrite = true;
+    TermInit(Config.ScreenRows - Config.StatusLine);
+    SelectEmulation(Config.Emulation);
+    if (Seams.LoadTranslateTables)
+        Seams.LoadTranslateTables();
+
+    SetCursorShape(CURSOR_HIDDEN);
+    SetTextBackground(0);
+    ClearWindow();
+    ShowStartupPicture();
+    ShowStatusText(TitleText().c_str(), Config.StatusRow);
+
+    SetTextBackground(Config.TerminalBg);
+    if (Seams.DetectProtocols)
+        Seams.DetectProtocols();
+    ClearWindow();
+    SetCursorShape(Config.NormalCursor ? CURSOR_UNDERLINE : CURSOR_BLOCK);
+
+    StartPortReader();
+    TerminalStart(cl);
+    StartWorkerThreads(cl);
+
+    if (EnsurePipeDirectory() == 0)
+        CreateProgressPipe(PipePath("\\PIPE\\VRXFER"));
+    for (;;) {
+        ServeProgressPipeOnce(1000, SignalWakeFd());
+        HandlePendingSignals();
+    }
+}

@@ -1,0 +1,134 @@
+// The terminal start screen: banner, opening the link, the online question, modem set-up.
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "config/config_record.h"
+#include "emulation/emulation.h"
+#include "platform/sync.h"
+#include "port/comm_port.h"
+#include "screen/console.h"
+#include "screen/message_box.h"
+#include "screen/term_screen.h"
+#include "session/startup.h"
+#include "session/startup_seams.h"
+#include "session/usage_log.h"
+#include "session/version.h"
+
+char FirstRunPermanentInit[256] = "";
+
+namespace {
+
+constexpr int PipePort = 9;
+
+// Asks on the console until Y or N; echoes the answer, pauses, and wipes the two lines.
+bool AskYesNo(const char *question)
+{
+    SetHardwareCursor(TermGetRow() - 1, TermGetCol() > 80 ? 79 : TermGetCol() - 1);
+    GotoXY(TermGetCol() > 80 ? 80 : TermGetCol(), TermGetRow());
+    ConsolePuts(question);
+    int key;
+    do {
+        key = std::toupper(GetKey() & 0xFF);
+    } while (key != 'Y' && key != 'N');
+    ConsolePuts(key == 'Y' ? "Yes\n\r" : "No\n\r");
+    SleepMs(250);
+    for (int i = 0; i < 2; ++i) {
+        GotoXY(1, WhereY() - 1);
+        ClearLine();
+    }
+    return key == 'Y';
+}
+
+void SendPermanentInit()
+{
+    std::string init = FirstRunPermanentInit;
+    for (char &c : init)
+        if (c == '\n')
+            c = '\r';
+    ShowTerminalMessage("For your modem to work properly its permanent memory may need to be changed.\n\r");
+    if (!AskYesNo("Send permanent initialization string? "))
+        return;
+    ShowTerminalMessage("Sending one-time initialization string...");
+    SendByte('\r');
+    SleepMs(50);
+    SendByte('\r');
+    SleepMs(50);
+    SendByte('\r');
+    SleepMs(500);
+    SendPaced(init.c_str());
+    SleepMs(50);
+    SendByte('\r');
+    SleepMs(2000);
+    ShowTerminalMessage("\n\r");
+}
+
+}
+
+void TerminalStart(const CommandLine &cl)
+{
+    int savedLineFeeds = Config.LineFeeds;
+    Config.LineFeeds = 0;
+
+    if (Config.ScrollBack && Seams.StartScrollBack)
+        Seams.StartScrollBack();
+
+    SetTextWindow(1, 1, 80, Config.ScreenRows - Config.StatusLine);
+    SetTextBackground(Config.TerminalBg);
+    ClearWindow();
+
+    TermSetFg(Config.TerminalFg);
+    TermSetBg(Config.TerminalBg);
+    TermClear();
+    TermSetFg(Config.MenuHighlightFg);
+    TermSetBg(Config.MenuHighlightBg);
+    TermGotoXY(43, TermGetRow());
+    TermWrite(std::string(37, ' ').c_str());
+    TermGotoXY(43, TermGetRow());
+    std::string banner = std::string("\xDD Vantorel Communications ") + VersionText + "\n\r";
+    TermWrite(banner.c_str());
+
+    TermSetFg(Config.TerminalFg);
+    TermSetBg(Config.TerminalBg);
+    SetTextColor(Config.TerminalFg);
+    SetTextBackground(Config.TerminalBg);
+    TermGotoXY(1, 1);
+
+    ShowTerminalMessage("TERMINAL MODE\n\r\n\r");
+    ShowTerminalMessage("Initializing communications port\n\r");
+
+    SleepMs(250);
+    OpenPort(Config.Port, Config.Speed, Config.Parity, Config.DataBits, Config.StopBits);
+    SleepMs(250);
+    if (EnableFifo())
+        ShowTerminalMessage("Enabling 16550A FIFO buffering\n\r");
+    SetXonXoff(Config.XonXoff);
+    if (Config.RtsCts && !CheckCts())
+        ShowTerminalMessage("CTS not raised: disabling RTS/CTS flow control\n\r");
+
+    bool answer = true;
+    if (!cl.scriptNamed && Config.Port != PipePort && (GetModemStatus() & 0x80))
+        answer = AskYesNo("You are now ONLINE\n\rSend initialization string? ");
+
+    if (answer && Config.Port != PipePort) {
+        if (FirstRunPermanentInit[0])
+            SendPermanentInit();
+        if (Config.ModemInit[0]) {
+            ShowTerminalMessage("Initializing the modem");
+            InitModem();
+            ShowTerminalMessage("\n\r");
+        }
+    }
+
+    if (Config.LogEnabled && LogOpen(Config.LogFile, "a"))
+        LogLine("Logging started");
+
+    const char *helpKey = Seams.KeyNameForCommand ? Seams.KeyNameForCommand("HELPSCREEN") : nullptr;
+    ShowTerminalMessage("Press ");
+    ShowTerminalMessage(helpKey ? helpKey : "Ctrl-\\");
+    ShowTerminalMessage(" for menu command screen\n\r");
+    ShowTerminalMessage("\n\r");
+
+    SetTextColor(Config.TerminalFg);
+    Config.LineFeeds = static_cast<int16_t>(savedLineFeeds);
+}

@@ -1,0 +1,127 @@
+// The status, receive, keyboard and repaint threads.
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+
+#include "config/config_record.h"
+#include "port/comm_port.h"
+#include "screen/console.h"
+#include "screen/term_screen.h"
+#include "session/gates.h"
+#include "session/receive_path.h"
+#include "session/shutdown.h"
+#include "session/startup.h"
+#include "session/startup_seams.h"
+#include "session/threads.h"
+
+namespace {
+
+constexpr int ReceiveSlice = 25;   // bytes per pass, so the gate is looked at often
+constexpr int StatusPeriodMs = 500;
+constexpr int IdleWaitMs = 100;
+constexpr int CursorWaitMs = 50;  // a cursor that moved without a cell change shows this late at most
+
+int KernelThreadId()
+{
+    return static_cast<int>(syscall(SYS_gettid));
+}
+
+void StatusThread()
+{
+    RegisterThreadId(THREAD_STATUS, KernelThreadId());
+    for (;;) {
+        StatusGate.Wait();
+        if (Seams.RedrawStatusLine)
+            Seams.RedrawStatusLine();
+        SleepMs(StatusPeriodMs);
+    }
+}
+
+void ReceiveThread()
+{
+    RegisterThreadId(THREAD_RECEIVE, KernelThreadId());
+    uint8_t buf[ReceiveSlice];
+    for (;;) {
+        ReceiveGate.Wait();
+        int n = ReadReceived(buf, ReceiveSlice);
+        if (n == 0) {
+            // Sleeps until the port reader queues data (or a while passes, to look at the gate).
+            WaitReceived(IdleWaitMs);
+            continue;
+        }
+        ReceiveBytes(buf, static_cast<size_t>(n));
+    }
+}
+
+void RepaintThread()
+{
+    RegisterThreadId(THREAD_REPAINT, KernelThreadId());
+    for (;;) {
+        ReceiveGate.WaitFor(5);
+        TermPaint();
+        if (!TermIsDirty())
+            TermWaitDirty(CursorWaitMs);
+    }
+}
+
+// Until the keyboard loop is plugged in, Alt-X leaves the program.
+int MinimalHandleKey()
+{
+    int key = WaitKeyCode();
+    if (key == 0x2D00)
+        ShutdownProgram();
+    return key;
+}
+
+// Commits stack before anything else runs on the thread, as deep recursion would.
+void TouchStack(int depth)
+{
+    volatile char frame[4096];
+    frame[0] = 1;
+    frame[sizeof frame - 1] = 1;
+    if (depth > 1)
+        TouchStack(depth - 1);
+}
+
+void KeyboardThread(CommandLine cl)
+{
+    RegisterThreadId(THREAD_KEYBOARD, KernelThreadId());
+    TouchStack(8);
+    if (!cl.scriptName.empty() && Seams.RunScript) {
+        HoldReceiveAndStatus hold;
+        Seams.RunScript(cl.scriptName.c_str(), "");
+    } else if (cl.scriptName.empty() && Config.DialerOnStartup && Seams.PhoneBookScreen) {
+        {
+            HoldReceiveAndStatus hold;
+            Seams.PhoneBookScreen();
+            if (PendingScript[0] && Seams.RunScript)
+                Seams.RunScript(PendingScript, "");
+        }
+        PendingScript[0] = '\0';
+    }
+    for (;;) {
+        KeyboardGate.Wait();
+        int key = Seams.HandleKey ? Seams.HandleKey() : MinimalHandleKey();
+        if (Seams.LearnKey)
+            Seams.LearnKey(key);
+    }
+}
+
+void Start(void (*body)())
+{
+    std::thread(body).detach();
+}
+
+}
+
+void StartWorkerThreads(const CommandLine &cl)
+{
+    ReceiveGate.Post();
+    StatusGate.Post();
+    KeyboardGate.Post();
+    Start(StatusThread);
+    Start(ReceiveThread);
+    std::thread(KeyboardThread, cl).detach();
+    Start(RepaintThread);
+    NormalPriorities();
+}

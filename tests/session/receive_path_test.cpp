@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "config/config_record.h"
+#include "emulation/emulation.h"
+#include "platform/console_memory.h"
+#include "screen/console.h"
+#include "screen/term_screen.h"
+#include "session/receive_path.h"
+
+namespace {
+
+std::string order;
+
+int Learning(int c) { order += 'L'; return c; }
+int WaitText(int c) { order += 'W'; return c == 'x' ? 'y' : c; }
+int AutoDownload(int c) { order += 'A'; return c; }
+int NumberDetect(int c) { order += 'N'; return c == 'y' ? 'z' : c; }
+uint8_t UpperCase(uint8_t b) { return (b >= 'a' && b <= 'z') ? uint8_t(b - 32) : b; }
+
+struct ReceivePath : ::testing::Test {
+    MemoryConsole console{25};
+    void SetUp() override
+    {
+        ConsoleAttach(&console);
+        Config.LineFeeds = 0;
+        TermFree();
+        TermInit(24);
+        EmulationOps.store(nullptr);
+        SelectEmulation(EMULATION_TTY);
+        order.clear();
+    }
+    void TearDown() override
+    {
+        for (int slot = 0; slot < RECEIVE_HOOK_COUNT; ++slot)
+            SetReceiveHook(ReceiveHookSlot(slot), nullptr);
+        InputTranslate = [](uint8_t b) { return b; };
+        Config.LineFeeds = 0;
+    }
+    uint8_t Cell(int row, int col) { return TermScreen.cells[(row - 1) * 160 + (col - 1) * 2]; }
+};
+
+}
+
+TEST_F(ReceivePath, HooksRunInOrderOnTheTranslatedByte)
+{
+    SetReceiveHook(HOOK_NUMBER_DETECT, NumberDetect);
+    SetReceiveHook(HOOK_AUTO_DOWNLOAD, AutoDownload);
+    SetReceiveHook(HOOK_WAIT_FOR_TEXT, WaitText);
+    SetReceiveHook(HOOK_LEARNING, Learning);
+    ReceiveOne('x');
+    EXPECT_EQ(order, "LWAN");
+    EXPECT_EQ(Cell(1, 1), 'z') << "each hook sees what the one before returned";
+}
+
+TEST_F(ReceivePath, InputTableTranslatesBeforeTheHooks)
+{
+    InputTranslate = UpperCase;
+    SetReceiveHook(HOOK_WAIT_FOR_TEXT, WaitText);
+    ReceiveBytes(reinterpret_cast<const uint8_t *>("ax"), 2);
+    EXPECT_EQ(Cell(1, 1), 'A');
+    EXPECT_EQ(Cell(1, 2), 'X') << "the hook saw 'X', not 'x'";
+}
+
+TEST_F(ReceivePath, AddLinefeedsFollowsATranslatedCarriageReturn)
+{
+    struct Case { int lineFeeds; const char *bytes; int row, col; const char *what; };
+    const Case cases[] = {
+        {0, "ab\r", 1, 1, "CR alone returns to column 1"},
+        {1, "ab\r", 2, 1, "with add-linefeeds a CR also moves down"},
+        {1, "ab\n", 2, 3, "a LF gets nothing added"},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        Config.LineFeeds = static_cast<int16_t>(c.lineFeeds);
+        ReceiveBytes(reinterpret_cast<const uint8_t *>(c.bytes), std::char_traits<char>::length(c.bytes));
+        EXPECT_EQ(TermGetRow(), c.row) << c.what;
+        EXPECT_EQ(TermGetCol(), c.col) << c.what;
+    }
+}
