@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "dialer/entry_editor.h"
 #include "dialer/phone_book.h"
 #include "platform/sync.h"
 #include "screen/console.h"
@@ -10,7 +11,7 @@
 #include "screen/windows.h"
 #include "session/gates.h"
 
-void (*EditPhoneEntry)(int index) = nullptr;
+void (*EditPhoneEntry)(int index) = EditEntry;
 
 namespace {
 

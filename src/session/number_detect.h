@@ -14,5 +14,5 @@ bool ParseOfferedNumber(const std::string &line, std::string &name, std::string 
 // Asks whether to add the entry and adds it (opening the entry editor on it) on Y.
 void OfferNumber(const char *name, const char *number);
 
-// The entry editor of the dialing-directory screen, reached when it is built in.
+// The entry editor of the dialing-directory screen (tests replace it).
 extern void (*EditPhoneEntry)(int index);

@@ -129,17 +129,24 @@ int WriteScreenText(const char *path)
 
 void DumpScreen(const char *name)
 {
-    if (name && *name)
-        SetConfigText(Config.DumpFile, sizeof Config.DumpFile, name);
-    else if (PromptLine(Config.DumpFile, "Dump screen to what file or device?", 5) != 0)
-        return;
-    // The text goes to a file the dump creates; a name that cannot be created ends quietly.
-    FILE *probe = std::fopen(Config.DumpFile, "w");
+    std::string target;
+    if (name && *name) {
+        target = name;
+        // A name too long for the setting is still dumped to, and not remembered cut short.
+        if (target.size() < sizeof Config.DumpFile)
+            SetConfigText(Config.DumpFile, sizeof Config.DumpFile, name);
+    } else {
+        if (PromptLine(Config.DumpFile, "Dump screen to what file or device?", 5) != 0)
+            return;
+        target = Config.DumpFile;
+    }
+    // The file is created first; a name that cannot be created ends the dump quietly.
+    FILE *probe = std::fopen(target.c_str(), "w");
     if (!probe)
         return;
     std::fclose(probe);
-    LogLine("Screen dump to %s", Config.DumpFile);
-    (void)WriteScreenText(Config.DumpFile);
+    LogLine("Screen dump to %s", target.c_str());
+    (void)WriteScreenText(target.c_str());
 }
 
 std::string EditorCommandLine(const char *fileName)

@@ -9,6 +9,7 @@
 #include "platform/sync.h"
 #include "screen/message_box.h"
 #include "screen/ui_config.h"
+#include "session/command_seams.h"
 #include "session/gates.h"
 #include "session/startup_seams.h"
 #include "session/status_line_port.h"
@@ -108,7 +109,7 @@ std::string Toggle(bool on, const char *text)
 
 StatusSources StatusFrom = {
     PortOpenNumber, PortModemStatus, PortXonXoffActive, PortXoffHeld, PortRtsCtsActive,
-    NoFlag, NoFlag, NoFlag, LearnKeyName, DoorwayKeyName, ActiveEmulationName,
+    PrinterEchoOn, NoFlag, LearnActive, LearnKeyName, DoorwayKeyName, ActiveEmulationName,
 };
 
 void ResetStatusLine()

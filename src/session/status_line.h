@@ -4,8 +4,8 @@
 #pragma once
 #include <ctime>
 
-// What the status line reads from subsystems beside the configuration. Every entry has a
-// harmless default; start-up points them at the real state.
+// What the status line reads from subsystems beside the configuration. The defaults read the
+// link, the command seams and the emulation table; the capture flag has no provider yet.
 struct StatusSources {
     int (*openNumber)();              // 0 when the link is closed
     int (*modemStatus)();             // 0x80 carrier detect

@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <string>
 
+#include "emulation/emulation.h"
 #include "screen/message_box.h"
+#include "screen/term_screen.h"
 #include "windows_fixture.h"
 
 namespace {
@@ -182,6 +184,27 @@ TEST_F(WindowsTest, WaitKeyOrTimeoutConsumesTheKey)
     EXPECT_EQ(WaitKeyOrTimeout(1), 'q');
     EXPECT_EQ(PeekKeyCode(), 0);
     EXPECT_EQ(WaitKeyOrTimeout(1), 0) << "no key: the wait runs out";
+}
+
+TEST_F(WindowsTest, TerminalMessageGoesThroughTheEmulationInMessageColours)
+{
+    TermInit(24);
+    SelectEmulation(0);
+    TermSetFg(7);
+    TermSetBg(0);
+    TermClear();
+    SetTextAttr(0x1E);
+    ShowTerminalMessage("TERMINAL MODE\n\r\n\rnext");
+    EXPECT_EQ(Cols(1, 1, 14), "TERMINAL MODE ");
+    EXPECT_EQ(Cols(3, 1, 4), "next") << "line ends are the emulation's";
+    EXPECT_EQ(Attr(1, 1), 0x0F) << "MessageFg on TerminalBg";
+    TextInfo info;
+    GetTextInfo(info);
+    EXPECT_EQ(info.attribute, 0x1E) << "the console attribute comes back";
+    TermWrite("x");
+    TermPaint();
+    EXPECT_EQ(Attr(5, 3), 0x07) << "the terminal's own colours come back";
+    TermFree();
 }
 
 TEST(FormatThousands, GroupsOfThree)

@@ -128,6 +128,11 @@ TEST_F(SessionCommandsTest, ScreenDumpAsksAndEscapeWritesNothing)
     EXPECT_TRUE(std::filesystem::exists(Path("DUMP.SCR")));
     DumpScreen("no-such-dir/x.txt");   // nothing shown, nothing written
     EXPECT_FALSE(std::filesystem::exists(Path("no-such-dir")));
+
+    const std::string longName = std::string(70, 'd') + ".txt";
+    DumpScreen(longName.c_str());
+    EXPECT_TRUE(std::filesystem::exists(Path(longName))) << "the name is used whole";
+    EXPECT_STREQ(Config.DumpFile, "DUMP.SCR") << "and not remembered cut short";
 }
 
 }  // namespace
