@@ -6,11 +6,15 @@
 
 int XferRecoveryPoint(int (*entry)(int, const char *), int type, const char *list)
 {
+    ++XferRecoveryDepth;
+    int result;
     try {
-        return entry(type, list);
+        result = entry(type, list);
     } catch (const XferCancelled &) {
-        return 128;
+        result = 128;
     }
+    --XferRecoveryDepth;
+    return result;
 }
 
 int XferRunReceive(int type, const char *name, const char *rowName)

@@ -14,6 +14,7 @@
 #include "transfer/xfer_settings.h"
 #include "transfer/xfer_state.h"
 
+int XferRecoveryDepth = 0;
 XferProgressRecord XferProgress = {XFER_RECEIVING, -1, -1, 0, 0, 0, false};
 
 namespace {
@@ -247,6 +248,9 @@ void XferReportError(const char *text)
 
 void XferCheckKeyboard()
 {
+    // Outside a transfer (the window being cleared afterwards) keys are left alone.
+    if (XferRecoveryDepth == 0)
+        return;
     while (keyboard->peek() != 0) {
         if (keyboard->read() == 0x011B)
             XferAbort();

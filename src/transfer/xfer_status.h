@@ -18,6 +18,8 @@ extern XferProgressRecord XferProgress;
 // Thrown by XferAbort and by nothing else; the front-end's recovery point catches it and
 // finishes the transfer as failed.
 struct XferCancelled {};
+// Recovery points now active; XferAbort is only reached inside one.
+extern int XferRecoveryDepth;
 
 void XferDrawWindow();
 void XferBegin(int direction);

@@ -145,6 +145,14 @@ int ReadHexHeader(uint8_t hdr[4])
 }
 }
 
+// The input discarded behind a header is what came before it: drop it before the header
+// leaves, so that a quick answer to the header is never thrown away with it.
+void DiscardStaleInput()
+{
+    DrainInput();
+    LineFlushOutput();
+}
+
 size_t EscapeBlock(uint8_t *dst, const uint8_t *src, size_t n)
 {
     const uint8_t *table = Xs.escapeAll ? escapeTables.all : escapeTables.normal;
@@ -191,8 +199,7 @@ void SendHexHeader(int type, const uint8_t hdr[4])
     if (type != ZFIN && type != ZACK)
         LineSendByte(XON);
     Xs.txCrc32 = false;
-    LineFlushOutput();
-    DrainInput();
+    DiscardStaleInput();
 }
 
 void SendBinaryHeader(int type, const uint8_t hdr[4])
@@ -218,10 +225,8 @@ void SendBinaryHeader(int type, const uint8_t hdr[4])
     for (size_t i = 0; i < n; ++i)
         SendEscaped(raw[i]);
     Xs.txCrc32 = crc32;
-    if (type != ZDATA) {
-        LineFlushOutput();
-        DrainInput();
-    }
+    if (type != ZDATA)
+        DiscardStaleInput();
 }
 
 void SendSubpacket(const uint8_t *data, size_t n, uint8_t end)
@@ -242,8 +247,7 @@ void SendSubpacket(const uint8_t *data, size_t n, uint8_t end)
     }
     if (end == ZCRCW) {
         LineSendByte(XON);
-        LineFlushOutput();
-        DrainInput();
+        DiscardStaleInput();
     }
 }
 

@@ -208,6 +208,10 @@ TEST_F(StatusWindow, EscapeCancelsOtherKeysAreDropped)
     int sv[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
     EngineOnFd engine(sv[0], dir_.Path());
+    FakeKeys::queue = {0x011B};
+    XferCheckKeyboard();
+    EXPECT_EQ(FakeKeys::queue.size(), 1u) << "outside a transfer no key is taken";
+    XferRecoveryDepth = 1;
     FakeKeys::queue = {0x1E61, 0x3B00};
     XferCheckKeyboard();
     EXPECT_TRUE(FakeKeys::queue.empty());
@@ -215,6 +219,7 @@ TEST_F(StatusWindow, EscapeCancelsOtherKeysAreDropped)
     Xs.outFile = std::fopen((dir_ / "partial").c_str(), "wb");
     FakeKeys::queue = {0x1E61, 0x011B};
     EXPECT_THROW(XferShowErrors(3), XferCancelled);
+    XferRecoveryDepth = 0;
     EXPECT_EQ(Xs.outFile, nullptr);
     EXPECT_EQ(Row(4).substr(0, 38), std::string(10, ' ') + "Cancelling transfer" + std::string(9, ' '));
     char buf[64];
