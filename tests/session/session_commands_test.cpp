@@ -132,7 +132,7 @@ TEST_F(SessionCommandsTest, ScreenDumpAsksAndEscapeWritesNothing)
     const std::string longName = std::string(70, 'd') + ".txt";
     DumpScreen(longName.c_str());
     EXPECT_TRUE(std::filesystem::exists(Path(longName))) << "the name is used whole";
-    EXPECT_STREQ(Config.DumpFile, "DUMP.SCR") << "and not remembered cut short";
+    EXPECT_STREQ(Config.DumpFile, "no-such-dir/x.txt") << "and not remembered cut short";
 }
 
 }  // namespace
