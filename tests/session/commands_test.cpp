@@ -163,6 +163,17 @@ TEST_F(Commands, HangUpSendsTheModemStringWhenCarrierStays)
     EXPECT_EQ(Wire(), "");
 }
 
+TEST_F(Commands, SendBreakHoldsTheBreakWhileTheBoxIsUp)
+{
+    FakeLine.TakeLog();
+    RunWord(console, "SEND BREAK");
+    std::vector<std::string> breaks;
+    for (const std::string &line : FakeLine.TakeLog())
+        if (line.rfind("break", 0) == 0)
+            breaks.push_back(line);
+    EXPECT_EQ(breaks, (std::vector<std::string>{"break on", "break off"}));
+}
+
 TEST_F(Commands, ExitAnsweredNoKeepsRunningAndPutsTheScreenBack)
 {
     const std::string before = Row(10);
