@@ -1,11 +1,17 @@
 #include "transfer/xfer_run.h"
 
 #include "session/usage_log.h"
+#include "transfer/comm_port_line.h"
 #include "transfer/engine.h"
+#include "transfer/line_io.h"
 #include "transfer/xfer_status.h"
 
 int XferRecoveryPoint(int (*entry)(int, const char *), int type, const char *list)
 {
+    // The program's link unless a test or benchmark attached another line.
+    XferLine *attached = XferCurrentLine();
+    if (!attached)
+        XferAttachLine(&CommPortXferLine());
     ++XferRecoveryDepth;
     int result;
     try {
@@ -14,6 +20,8 @@ int XferRecoveryPoint(int (*entry)(int, const char *), int type, const char *lis
         result = 128;
     }
     --XferRecoveryDepth;
+    if (!attached)
+        XferAttachLine(nullptr);
     return result;
 }
 
