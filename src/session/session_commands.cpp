@@ -16,7 +16,10 @@
 #include "screen/ui_config.h"
 #include "screen/windows.h"
 #include "session/session_commands_dir.h"
+#include "session/number_detect.h"
+#include "session/receive_path.h"
 #include "session/shell.h"
+#include "session/status_line.h"
 #include "session/startup_seams.h"
 #include "session/usage_log.h"
 #include "session/working_dir.h"
@@ -243,4 +246,12 @@ void RunDosCommand(const char *word)
     }
     if (Seams.LoadDialingDirectory && Seams.LoadDialingDirectory() < 0)
         std::exit(-1);
+}
+
+void ConnectSessionCommands()
+{
+    InitWorkingDir();
+    if (!Seams.RedrawStatusLine)
+        Seams.RedrawStatusLine = RedrawStatusLine;
+    SetReceiveHook(HOOK_NUMBER_DETECT, DetectNumber);
 }
