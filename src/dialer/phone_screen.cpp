@@ -161,7 +161,7 @@ void SaveOnClose()
 
 int PhoneBookScreen(const char *markList)
 {
-    ConnectPhoneBookUi();
+    UsePhoneBookScreenUi();
     SavedScreen saved;
     SaveScreen(saved);
     SetConsoleRows(Config.ScreenRows);

@@ -10,9 +10,6 @@ int PhoneBookScreen(const char *markList = nullptr);
 // Rows of the entry list: 10 on screens of up to 25 rows, else 30.
 int PhoneScreenPageRows();
 
-// Fills the prompts of the phone-book file operations with this screen's windows.
-void ConnectPhoneBookUi();
-
 // Used by the dialer while it runs inside the screen.
 void PhoneScreenShowEntry(int index);   // the page holding index, index highlighted
 void PhoneScreenShowMarked();           // the marked count in the frame

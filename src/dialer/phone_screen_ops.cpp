@@ -267,21 +267,3 @@ void ViewEntryFile(int index, bool comment)
     if (DialerSeams.editFile)
         DialerSeams.editFile(file);
 }
-
-void ConnectPhoneBookUi()
-{
-    PhoneUi.Status = [](const char *text) { DialerStatus(text); };
-    PhoneUi.AskLine = [](const char *title, char *text, size_t size, int row) {
-        return PromptLine(text, size, title, row);
-    };
-    PhoneUi.Notice = [](const char *title, const char *const *lines, size_t count) {
-        OpenWindow(5, 8, 75, 10 + static_cast<int>(count) + 1, Config.MenuTextFg, Config.MenuBg,
-                   Config.MenuBorderFg, Config.MenuBorderBg, title, 1);
-        for (size_t i = 0; i < count; ++i) {
-            GotoXY(1, static_cast<int>(i) + 2);
-            ConsolePuts(lines[i]);
-        }
-        WaitKeyCode();
-        CloseWindow();
-    };
-}
