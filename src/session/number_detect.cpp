@@ -1,5 +1,6 @@
 #include "session/number_detect.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -85,7 +86,12 @@ void OfferNumber(const char *name, const char *number)
     SaveScreen(saved);
     OpenWindow(1, 1, 80, 4, Config.MenuTextFg, Config.MenuBg, Config.MenuBorderFg,
                Config.MenuBorderBg, "Number detected", 0);
-    ConsolePrintf(" Do you want to automatically add, %s at %s,\n\r", name, number);
+    // The question keeps to the window's first line: the number first, the name as room allows.
+    const int room = 37;
+    const int numberShown = std::min<int>(static_cast<int>(std::strlen(number)), room);
+    const int nameShown = std::min<int>(static_cast<int>(std::strlen(name)), room - numberShown);
+    ConsolePrintf(" Do you want to automatically add, %.*s at %.*s,\n\r", nameShown, name,
+                  numberShown, number);
     ConsolePuts(" to the phone book? ");
     int answer;
     do {

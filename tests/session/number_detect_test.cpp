@@ -105,6 +105,19 @@ TEST_F(NumberDetectTest, QuestionBoxAndAnswerNo)
     EXPECT_TRUE(StatusGate.IsPosted());
 }
 
+TEST_F(NumberDetectTest, LongNameAndNumberKeepTheQuestionOnItsLines)
+{
+    std::thread receive([&] {
+        Feed(":::>A name of exactly thirty ch <#>1-800-555-0100-1234-5678-9012-3456\r");
+    });
+    EXPECT_TRUE(WaitForScreen([&] { return Row(3).find("to the phone book?") != std::string::npos; }));
+    EXPECT_EQ(Row(2), "\xB3 Do you want to automatically add, A n at 1-800-555-0100-1234-5678-9012-3456, \xB3");
+    mem.PushKey('y');
+    receive.join();
+    EXPECT_EQ(Added(), "A name of exactly thirty ch|1-800-555-0100-1234-5678-9012-3456")
+        << "the entry gets the whole name and number";
+}
+
 TEST_F(NumberDetectTest, YesOpensTheEntryEditorOnTheNewEntry)
 {
     static int edited = -1;
