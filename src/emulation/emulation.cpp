@@ -28,9 +28,10 @@ void CommonBeep() {
 int IgnoreChar(int, int) { return 1; }
 void Nothing() {}
 
+// Every slot callable, so code that runs before the first selection (or an early exit) is safe.
 const EmulationOperations NoEmulation = {
-    EmulationNothing, nullptr, IgnoreChar, Nothing, EmulationKeyUnchanged, Nothing, Nothing,
-    Nothing};
+    EmulationNothing, EmulationNothing, IgnoreChar, Nothing, EmulationKeyUnchanged, Nothing,
+    Nothing, Nothing};
 
 }  // namespace
 

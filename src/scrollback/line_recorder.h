@@ -16,7 +16,8 @@ struct LineRecorder {
 extern LineRecorder Recorder;
 
 // Where finished lines go. Each pointer may be null (nothing is done for it). The scroll-back
-// buffer decides itself whether it is storing lines.
+// buffer decides itself whether it is storing lines. They are called on whichever thread runs
+// the emulation: the receive thread, and the keyboard thread for local echo and scripts.
 struct LineRecorderOutputs {
     void (*writeText)(const char *text);      // capture file and printer: trailing blanks removed
     void (*writeLineFeed)();                  // capture file and printer, after a line end

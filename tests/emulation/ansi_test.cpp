@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "emu_harness.h"
@@ -303,6 +304,11 @@ namespace {
 // the text may interleave, but nothing may land outside the screen, the line or the collector.
 TEST(Ansi, TwoThreadsFeedingAtOnceStayInBounds) {
     Fresh(EMULATION_ANSI);
+    static std::atomic<int> linesHandedOn{0}, replies{0};
+    LineRecorderOut.appendScrollBack = [](const char *) { ++linesHandedOn; };
+    LineRecorderOut.writeText = nullptr;
+    LineRecorderOut.writeLineFeed = nullptr;
+    EmulationSendPaced = [](const char *) { ++replies; };
     auto feeder = [](uint32_t seed) {
         const std::string pieces[] = {"\x1b[", "1;33m", "\x1b[2J", "text ", "\r\n", "\x1b[6n",
                                       "\x1b[99;99H", "\x1b[K", "\b", "\t", "\x1b[?7l",
@@ -323,6 +329,8 @@ TEST(Ansi, TwoThreadsFeedingAtOnceStayInBounds) {
     EXPECT_GE(TermScreen.row, 1);
     EXPECT_LE(TermScreen.row, 24);
     EXPECT_LE(TermGetCol(), 81);
+    EXPECT_GT(linesHandedOn.load(), 0);
+    EXPECT_GT(replies.load(), 0);
 }
 
 }  // namespace

@@ -55,6 +55,11 @@ TEST(EmulationTable, NothingActiveBeforeTheFirstSelection) {
     EXPECT_EQ(EmulationOps.load(), nullptr);
     EXPECT_EQ(ActiveEmulation().ReceiveChar('x', 'x'), 1);
     EXPECT_EQ(ActiveEmulation().MapKey(0x3B00), 0x3B00);
+    EXPECT_EQ(ActiveEmulation().Stop(), 0) << "an exit before the first selection";
+    ActiveEmulation().Bell();
+    ActiveEmulation().Backspace();
+    ActiveEmulation().Setup();
+    ActiveEmulation().Refresh();
     EXPECT_EQ(RowTrimmed(1), "");
 }
 
