@@ -7,6 +7,7 @@
 
 #include "config/config_file.h"
 #include "config/config_record.h"
+#include "dialer/phone_book.h"
 #include "emulation/emulation.h"
 #include "platform/console_ncurses.h"
 #include "port/comm_port.h"
@@ -37,14 +38,14 @@ void ShutdownProgram()
         Seams.StopScrollBack();
     if (Seams.SaveMacros)
         Seams.SaveMacros();
-    if (Seams.SaveDialingDirectory)
-        Seams.SaveDialingDirectory();
+    bool bookSaved = ClosePhoneBook() == 0;
     if (Config.LogEnabled) {
         LogLine("Log off");
         LogClose();
     }
     SetTextMode(TEXT_MODE_25);
-    ActiveEmulation().Stop();
+    if (auto stop = ActiveEmulation().Stop)
+        stop();
     bool saved = SaveConfig() == 0;
 
     SetCursorShape(CURSOR_BLOCK);
@@ -53,6 +54,8 @@ void ShutdownProgram()
     ClearWindow();
     RestoreTerminal();
     std::printf("\nThank you for using Vantorel Communications\n\n");
+    if (!bookSaved)
+        std::printf("Could not save the phone book %s: %s\n", Config.PhoneFile, PhoneBookError().c_str());
     if (!saved)
         std::printf("Could not save VR.CFG: %s\n", ConfigError().c_str());
     std::fflush(nullptr);

@@ -9,6 +9,8 @@
 
 #include "config/config_file.h"
 #include "config/config_record.h"
+#include "dialer/phone_book.h"
+#include "dialer/phone_screen.h"
 #include "emulation/emulation.h"
 #include "platform/console_ncurses.h"
 #include "platform/paths.h"
@@ -17,7 +19,9 @@
 #include "screen/message_box.h"
 #include "screen/term_screen.h"
 #include "session/gates.h"
+#include "session/command_seams.h"
 #include "session/progress_server.h"
+#include "session/session_commands.h"
 #include "session/shutdown.h"
 #include "session/signals.h"
 #include "session/startup_picture.h"
@@ -57,6 +61,15 @@ std::string TitleText()
     return title;
 }
 
+void ShowPhoneBookSaveError()
+{
+    std::string text = "Phone book not saved: " + PhoneBookError();
+    OpenMessageBox("Status", 1, static_cast<int>(text.size()) + 4);
+    ConsolePuts(text.c_str());
+    WaitKeyOrTimeout(4);
+    CloseMessageBox();
+}
+
 void ShowConfigProblem(const char *what)
 {
     // The record stays in memory; the user learns why the file was not used.
@@ -80,6 +93,16 @@ void WireSubsystems()
     TermReceiveBacklog = ReceiveBacklog;
     PortLocalEcho = EchoThroughEmulation;
     EmulationSendPaced = SendPaced;
+
+    UsePhoneBookScreenUi();
+    Seams.LoadDialingDirectory = [] { return OpenPhoneBook(); };
+    Seams.SaveDialingDirectory = [] {
+        if (SavePhoneBook(Config.PhoneFile) != 0)
+            ShowPhoneBookSaveError();
+    };
+    Seams.PhoneBookScreen = [] { (void)PhoneBookScreen(); };
+    ConnectSessionCommands();
+    ConnectCommandSeams();
 }
 
 }
@@ -119,7 +142,7 @@ int RunVantorel(int argc, char **argv)
         SetTextMode(TEXT_MODE_TALL);
     SetTextWindow(1, 1, 80, Config.ScreenRows - Config.StatusLine);
 
-    if (Seams.LoadDialingDirectory && Seams.LoadDialingDirectory() < 0) {
+    if (OpenPhoneBook() < 0) {
         RestoreTerminal();
         std::_Exit(-1);
     }

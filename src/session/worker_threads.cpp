@@ -8,9 +8,11 @@
 #include "screen/console.h"
 #include "screen/term_screen.h"
 #include "session/gates.h"
+#include "session/keyboard_loop.h"
 #include "session/receive_path.h"
 #include "session/shutdown.h"
 #include "session/startup.h"
+#include "session/status_line.h"
 #include "session/startup_seams.h"
 #include "session/threads.h"
 
@@ -31,8 +33,7 @@ void StatusThread()
     RegisterThreadId(THREAD_STATUS, KernelThreadId());
     for (;;) {
         StatusGate.Wait();
-        if (Seams.RedrawStatusLine)
-            Seams.RedrawStatusLine();
+        RedrawStatusLine();
         SleepMs(StatusPeriodMs);
     }
 }
@@ -64,15 +65,6 @@ void RepaintThread()
     }
 }
 
-// Until the keyboard loop is plugged in, Alt-X leaves the program.
-int MinimalHandleKey()
-{
-    int key = WaitKeyCode();
-    if (key == 0x2D00)
-        ShutdownProgram();
-    return key;
-}
-
 // Commits stack before anything else runs on the thread, as deep recursion would.
 void TouchStack(int depth)
 {
@@ -101,7 +93,7 @@ void KeyboardThread(CommandLine cl)
     }
     for (;;) {
         KeyboardGate.Wait();
-        int key = Seams.HandleKey ? Seams.HandleKey() : MinimalHandleKey();
+        int key = HandleKey();
         if (Seams.LearnKey)
             Seams.LearnKey(key);
     }

@@ -19,9 +19,21 @@ std::string FreshDir()
 
 const std::string Binary = std::string(VR_BINARY_DIR) + "/vr2os2";
 
+// Leaves through the command menu: Ctrl-\, down to "Exit", Enter, and Y to the question.
+void ExitThroughCommandMenu(TmuxSession &tmux)
+{
+    tmux.Keys("'C-\\'");
+    ASSERT_TRUE(tmux.WaitFor("Command Menu")) << tmux.Screen();
+    for (int i = 0; i < 7; ++i)
+        tmux.Keys("Down");
+    tmux.Keys("Enter");
+    ASSERT_TRUE(tmux.WaitFor("Are you sure you want to exit?")) << tmux.Screen();
+    tmux.Keys("y");
 }
 
-TEST(EndToEnd, StartsShowsTerminalModeAndLeavesWithAltX)
+}
+
+TEST(EndToEnd, StartsShowsTerminalModeAndLeavesThroughTheCommandMenu)
 {
     std::string dir = FreshDir();
     TmuxSession tmux(Binary, dir);
@@ -30,7 +42,7 @@ TEST(EndToEnd, StartsShowsTerminalModeAndLeavesWithAltX)
     EXPECT_NE(screen.find("Vantorel Communications 2.1/THREAD"), std::string::npos) << screen;
     EXPECT_NE(screen.find("Initializing communications port"), std::string::npos) << screen;
 
-    tmux.Keys("M-x");
+    ExitThroughCommandMenu(tmux);
     ASSERT_TRUE(tmux.WaitFor("EXITED=0", 15000)) << tmux.Screen();
     EXPECT_NE(tmux.Screen().find("Thank you for using Vantorel Communications"), std::string::npos);
     ASSERT_TRUE(fs::exists(dir + "/VR.CFG"));
@@ -44,7 +56,7 @@ TEST(EndToEnd, TitleLineIsShownDuringStartUp)
     TmuxSession tmux(Binary, dir);
     // The title stays on the status row until the status line replaces it.
     ASSERT_TRUE(tmux.WaitFor("Vantorel Communications", 15000)) << tmux.Screen();
-    tmux.Keys("M-x");
+    ExitThroughCommandMenu(tmux);
     EXPECT_TRUE(tmux.WaitFor("EXITED=0", 15000)) << tmux.Screen();
     fs::remove_all(dir);
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 #include "emulation/emulation.h"
 #include "screen/message_box.h"
@@ -243,11 +244,16 @@ TEST_F(WindowsTest, FileErrorAbortPassesAGoodStream)
 TEST_F(WindowsTest, FileErrorAbortEndsTheProgramWithItsMessage)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The orderly end saves the configuration: keep it out of the test's directory.
+    char dir[] = "/tmp/vrabortXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
     EXPECT_EXIT(
         {
+            if (chdir(dir) != 0)
+                _exit(3);
             FileErrorAbort(nullptr, "help");
         },
-        ::testing::ExitedWithCode(1), "");
+        ::testing::ExitedWithCode(0), "");
     // The message is on the screen while the program waits to end.
     EXPECT_EXIT(
         {
@@ -255,9 +261,12 @@ TEST_F(WindowsTest, FileErrorAbortEndsTheProgramWithItsMessage)
                 SleepMs(300);
                 std::fprintf(stderr, "[%s|%s]", Row(1).c_str(), Row(2).c_str());
             }).detach();
+            if (chdir(dir) != 0)
+                _exit(3);
             FileErrorAbort(nullptr, "help");
         },
-        ::testing::ExitedWithCode(1), "Sorry: ERROR while using help file *\\|Aborting\\.\\.\\.");
+        ::testing::ExitedWithCode(0), "Sorry: ERROR while using help file *\\|Aborting\\.\\.\\.");
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
