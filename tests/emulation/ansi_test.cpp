@@ -68,6 +68,8 @@ TEST(Ansi, ControlCharactersAndRecordedLine) {
         {"BS at column 1", "\b\bX", 2, 1, "X", "", "X", {}},
         {"TAB moves to the stop; recorder column is the cursor's less one", "a\tb", 10, 1,
          "a       b", "", "a       b", {}},
+        {"TAB with a wrap pending only sets the recorder column", std::string(80, 'x') + "\ty",
+         2, 2, std::string(80, 'x'), "y", "y", {std::string(80, 'x')}},
         {"FF clears and ends the line", "abc\x0c" "d", 2, 1, "d", "", "d", {"abc"}},
         {"NUL changes nothing", std::string("a\0b", 3), 3, 1, "ab", "", "ab", {}},
         {"ESC D is swallowed", "a" + ESC + "Db", 3, 1, "ab", "", "ab", {}},
