@@ -52,6 +52,9 @@ struct PhoneBookUi {
 };
 extern PhoneBookUi PhoneUi;
 
+// Points PhoneUi at the real screen: status row, boxed prompts and message boxes.
+void UsePhoneBookScreenUi();
+
 int PhoneFormatOfSize(long long size);
 const char *PhoneFormatName(int format);   // as the phone-book screen shows it
 
