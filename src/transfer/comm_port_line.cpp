@@ -1,6 +1,7 @@
 #include "transfer/comm_port_line.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 
 #include "config/config_record.h"
@@ -28,7 +29,18 @@ bool CommPortLine::Write(const uint8_t *buf, size_t n)
 
 void CommPortLine::Purge() { FlushPort(); }
 
-bool CommPortLine::Carrier() { return (GetModemStatus() & 0x80) != 0; }
+bool CommPortLine::Carrier()
+{
+    // The engine asks for every block; the modem lines are read ten times a second at most.
+    static std::chrono::steady_clock::time_point lastLook;
+    static bool carrier = true;
+    auto now = std::chrono::steady_clock::now();
+    if (now - lastLook >= std::chrono::milliseconds(100)) {
+        carrier = (GetModemStatus() & 0x80) != 0;
+        lastLook = now;
+    }
+    return carrier;
+}
 
 void CommPortLine::SendBreak(int) { ::SendBreak(); }
 

@@ -23,6 +23,8 @@ size_t inPos = 0, inLen = 0;
 uint8_t outBuf[65536];
 size_t outLen = 0;
 bool writeFailed = false;
+// Input can only answer what has gone out: the descriptor is asked again after a write.
+bool askLine = true;
 
 long totalReceived = 0;
 long totalSent = 0;
@@ -91,6 +93,7 @@ void WriteOut(const uint8_t *buf, size_t n)
 {
     if (writeFailed || !line)
         return;
+    askLine = true;
     if (!line->Write(buf, n)) {
         // The line is gone: cancel once; the cancel's own writes go nowhere.
         writeFailed = true;
@@ -145,11 +148,27 @@ int GetByteTx(int tenths)
     return c;
 }
 
+const uint8_t *LineBuffered(size_t &count)
+{
+    count = inLen - inPos;
+    return inBuf + inPos;
+}
+
+void LineConsume(size_t n)
+{
+    inPos += n;
+    Xs.bytesRead += static_cast<long>(n);
+}
+
 long LineReceivedCount()
 {
     if (inPos < inLen)
         return static_cast<long>(inLen - inPos);
-    return line ? std::max(line->Available(), 0L) : 0;
+    if (!line || !askLine)
+        return 0;
+    long n = std::max(line->Available(), 0L);
+    askLine = n > 0;
+    return n;
 }
 
 void DrainInput()

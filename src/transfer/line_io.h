@@ -17,6 +17,11 @@ int GetByteRx(int tenths);
 // The sender's reader: as GetByteRx without carrier checks; -1 for a burst after a wait.
 int GetByteTx(int tenths);
 
+// The buffered input not yet taken, for readers that scan it in place; LineConsume(n) takes
+// n of those bytes (counted as read).
+const uint8_t *LineBuffered(size_t &count);
+void LineConsume(size_t n);
+
 // Bytes that can be taken now without waiting.
 long LineReceivedCount();
 void DrainInput();

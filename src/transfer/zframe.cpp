@@ -229,19 +229,50 @@ void SendBinaryHeader(int type, const uint8_t hdr[4])
         DiscardStaleInput();
 }
 
+// Escapes a data block and runs its check in the same pass.
+template <bool Crc32Check>
+size_t EscapeWithCheck(uint8_t *dst, const uint8_t *src, size_t n, uint32_t &check)
+{
+    const uint8_t *table = Xs.escapeAll ? escapeTables.all : escapeTables.normal;
+    uint8_t last = static_cast<uint8_t>(Xs.lastSent);
+    uint32_t crc = check;
+    uint8_t *out = dst;
+    for (size_t i = 0; i < n; ++i) {
+        uint8_t b = src[i];
+        if constexpr (Crc32Check)
+            crc = Crc32Update(crc, b);
+        else
+            crc = Crc16Update(static_cast<uint16_t>(crc), b);
+        uint8_t kind = table[b];
+        if (kind == PLAIN || (kind == AT_RULE && (last & 0x7F) != '@')) {
+            *out++ = b;
+            last = b;
+        } else {
+            *out++ = ZDLE;
+            last = b ^ 0x40;
+            *out++ = last;
+        }
+    }
+    Xs.lastSent = last;
+    check = crc;
+    return static_cast<size_t>(out - dst);
+}
+
 void SendSubpacket(const uint8_t *data, size_t n, uint8_t end)
 {
-    size_t len = EscapeBlock(escapeBuffer, data, n);
+    uint32_t check = Xs.txCrc32 ? 0xFFFFFFFFu : 0u;
+    size_t len = Xs.txCrc32 ? EscapeWithCheck<true>(escapeBuffer, data, n, check)
+                            : EscapeWithCheck<false>(escapeBuffer, data, n, check);
     LineSendBlock(escapeBuffer, len);
     uint8_t tail[2] = {ZDLE, end};
     LineSendBlock(tail, 2);
     Xs.lastSent = end;
     if (Xs.txCrc32) {
-        uint32_t crc = ~Crc32Update(Crc32(data, n), end);
+        uint32_t crc = ~Crc32Update(check, end);
         for (int i = 0; i < 4; ++i)
             SendEscaped(static_cast<uint8_t>(crc >> (8 * i)));
     } else {
-        uint16_t crc = Crc16Update(Crc16(data, n), end);
+        uint16_t crc = Crc16Update(static_cast<uint16_t>(check), end);
         SendEscaped(static_cast<uint8_t>(crc >> 8));
         SendEscaped(static_cast<uint8_t>(crc));
     }
@@ -442,7 +473,27 @@ int ReceiveSubpacket(uint8_t *buf, int limit)
     int stored = 0;
     int c;
     Xs.rxCount = 0;
+    // Bytes that the fast path leaves to the decoder: ZDLE, the flow-control characters and,
+    // when everything is escaped, every control character.
+    const bool all = Xs.escapeAll;
     for (;;) {
+        size_t avail;
+        const uint8_t *p = LineBuffered(avail);
+        size_t i = 0;
+        while (i < avail) {
+            uint8_t b = p[i];
+            if (b == ZDLE || (b & 0x7D) == 0x11 || (all && (b & 0x60) == 0))
+                break;
+            if (stored > limit)
+                break;
+            buf[stored++] = b;
+            if (crc32)
+                crc32v = Crc32Update(crc32v, b);
+            else
+                crc16 = Crc16Update(crc16, b);
+            ++i;
+        }
+        LineConsume(i);
         c = ReadDecoded();
         if (c & ~0xFF)
             break;
@@ -452,29 +503,24 @@ int ReceiveSubpacket(uint8_t *buf, int limit)
             return ZERROR;
         }
         buf[stored++] = static_cast<uint8_t>(c);
+        if (crc32)
+            crc32v = Crc32Update(crc32v, static_cast<uint8_t>(c));
+        else
+            crc16 = Crc16Update(crc16, static_cast<uint8_t>(c));
     }
     Xs.bytesRead -= stored;
     if (c >= GOTCRCE && c <= GOTCRCW) {
         int end = c;
-        int checks = crc32 ? 4 : 2;
-        uint8_t check[4];
-        for (int i = 0; i < checks; ++i) {
+        crc16 = Crc16Update(crc16, static_cast<uint8_t>(end));
+        crc32v = Crc32Update(crc32v, static_cast<uint8_t>(end));
+        for (int i = 0; i < (crc32 ? 4 : 2); ++i) {
             c = ReadDecoded();
             if (c & ~0xFF)
                 goto bad;
-            check[i] = static_cast<uint8_t>(c);
+            crc16 = Crc16Update(crc16, static_cast<uint8_t>(c));
+            crc32v = Crc32Update(crc32v, static_cast<uint8_t>(c));
         }
-        bool good;
-        if (crc32) {
-            uint32_t v = Crc32Update(Crc32(buf, static_cast<size_t>(stored)), static_cast<uint8_t>(end));
-            good = Crc32(check, 4, v) == CRC32_RESIDUE;
-        } else {
-            uint16_t v = Crc16Update(Crc16(buf, static_cast<size_t>(stored)), static_cast<uint8_t>(end));
-            good = Crc16(check, 2, v) == 0;
-        }
-        (void)crc16;
-        (void)crc32v;
-        if (!good) {
+        if (crc32 ? crc32v != CRC32_RESIDUE : crc16 != 0) {
             XferReportError("Bad data CRC");
             return ZERROR;
         }

@@ -72,6 +72,13 @@ int Resync(bool anyAck)
             Xs.txPos = Xs.lastAck = Xs.bytesSent = Xs.rxPos;
             if (Xs.rxPos == Xs.lastSync && ++Xs.resendCount > 4 && Xs.txBlockLen > 256)
                 Xs.txBlockLen /= 2;
+            // A kept block longer than the shortened subpacket is read again at the new
+            // length; resending it whole would meet the same errors for ever.
+            if (Xs.noReread && Xs.lastBlockLen > Xs.txBlockLen && Xs.inFile) {
+                Xs.noReread = false;
+                std::clearerr(Xs.inFile);
+                std::fseek(Xs.inFile, Xs.rxPos, SEEK_SET);
+            }
             Xs.lastSync = Xs.rxPos;
             return ZRPOS;
         default:
