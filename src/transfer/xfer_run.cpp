@@ -12,6 +12,8 @@ int XferRecoveryPoint(int (*entry)(int, const char *), int type, const char *lis
     XferLine *attached = XferCurrentLine();
     if (!attached)
         XferAttachLine(&CommPortXferLine());
+    // A lost carrier cancels every transfer, not only the first of the run.
+    XferProgress.carrierReported = false;
     ++XferRecoveryDepth;
     int result;
     try {

@@ -1,0 +1,180 @@
+// The engine against scripted peers that do what lrzsz never does: ask for the same position
+// over and over, send commands, ask for free space, send a wrong end of file.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "harness.h"
+#include "transfer/engine.h"
+#include "transfer/line_io.h"
+#include "transfer/xfer_run.h"
+#include "transfer/xfer_state.h"
+#include "transfer/xfer_status.h"
+#include "transfer/zframe.h"
+
+namespace {
+struct Pair {
+    int fd[2];
+    Pair() { socketpair(AF_UNIX, SOCK_STREAM, 0, fd); }
+    ~Pair()
+    {
+        close(fd[0]);
+        close(fd[1]);
+    }
+};
+
+// Reads headers until one of the wanted type; false on anything the peer would not send.
+bool Expect(int type, uint8_t h[4])
+{
+    for (int i = 0; i < 10; ++i) {
+        int r = ReceiveHeader(h);
+        if (r == type)
+            return true;
+        if (r == ZTIMEOUT || r == ZCAN)
+            return false;
+    }
+    return false;
+}
+
+void SendHex(int type, long pos)
+{
+    uint8_t h[4];
+    StoreHeaderPos(h, pos);
+    SendHexHeader(type, h);
+}
+
+struct SendArgs {
+    int fd;
+    std::string list;
+};
+
+int SendInChild(void *p)
+{
+    auto *a = static_cast<SendArgs *>(p);
+    EngineOnFd engine(a->fd, "/nonexistent");
+    return XferRecoveryPoint(EngineSend, XFER_ZMODEM, a->list.c_str());
+}
+
+TEST(ZmodemScripted, SenderShortensSubpacketsForARepeatedPosition)
+{
+    TempDir dir;
+    WriteFile(dir / "f.bin", RandomBytes(20000, 4));
+    Pair line;
+    SendArgs args{line.fd[1], "\"" + (dir / "f.bin") + "\""};
+    pid_t child = RunInChild(SendInChild, &args);
+
+    std::vector<int> firstLength;
+    std::vector<int> frameZeroEnds;
+    {
+        EngineOnFd engine(line.fd[0], dir.Path());
+        XferResetState();
+        Xs.rxTimeout = 100;
+        uint8_t h[4];
+        ASSERT_TRUE(Expect(ZFILE, h));
+        uint8_t buf[RX_BUFFER_SIZE + 1];
+        ASSERT_EQ(ReceiveSubpacket(buf, 1024), GOTCRCW);
+        EXPECT_STREQ(reinterpret_cast<char *>(buf), "f.bin");
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(buf) + 6).substr(0, 6), "20000 ");
+        for (int round = 0; round < 9; ++round) {
+            SendHex(ZRPOS, 0);
+            ASSERT_TRUE(Expect(ZDATA, h)) << round;
+            EXPECT_EQ(Xs.rxPos, 0);
+            int first = -1, r;
+            do {
+                r = ReceiveSubpacket(buf, 1024);
+                ASSERT_GE(r, GOTCRCE) << round;
+                if (first < 0)
+                    first = Xs.rxCount;
+                if (round == 0)
+                    frameZeroEnds.push_back(r);
+            } while (r != GOTCRCW && r != GOTCRCE);
+            firstLength.push_back(first);
+        }
+        SendHex(ZSKIP, 0);
+        ASSERT_TRUE(Expect(ZFIN, h));
+        SendHex(ZFIN, 0);
+        EXPECT_EQ(GetByteRx(100), 'O');
+        EXPECT_EQ(GetByteRx(100), 'O');
+    }
+    EXPECT_EQ(WaitPeer(child, 60), 0);
+    EXPECT_EQ(firstLength, (std::vector<int>{1024, 1024, 1024, 1024, 1024, 1024, 512, 256, 256}));
+    // A ZCRCW and a wait for the answer after every 10240 bytes.
+    std::vector<int> ends(9, GOTCRCG);
+    ends.push_back(GOTCRCW);
+    EXPECT_EQ(frameZeroEnds, ends);
+}
+
+struct ScriptResult {
+    int fd;
+};
+
+// Asks for free space, sends a command, then a file with a wrong end of file first.
+int OddSender(void *p)
+{
+    auto *a = static_cast<ScriptResult *>(p);
+    EngineOnFd engine(a->fd, "/nonexistent");
+    XferResetState();
+    Xs.rxTimeout = 100;
+    Xs.crc32InUse = true;
+    uint8_t h[4], z[4] = {0, 0, 0, 0};
+    try {
+        if (!Expect(ZRINIT, h))
+            return 1;
+        SendBinaryHeader(ZFREECNT, z);
+        if (!Expect(ZACK, h) || Xs.rxPos != 0xFFFFFFFFL)
+            return 2;
+        const char *offer = "odd.txt\0" "11";
+        SendBinaryHeader(ZFILE, z);
+        SendSubpacket(reinterpret_cast<const uint8_t *>(offer), 11, ZCRCW);
+        if (!Expect(ZRPOS, h))
+            return 3;
+        uint8_t pos[4];
+        StoreHeaderPos(pos, 0);
+        SendBinaryHeader(ZDATA, pos);
+        SendSubpacket(reinterpret_cast<const uint8_t *>("hello world"), 11, ZCRCE);
+        StoreHeaderPos(pos, 3);
+        SendBinaryHeader(ZEOF, pos);      // ignored: not where the data ended
+        StoreHeaderPos(pos, 11);
+        SendBinaryHeader(ZEOF, pos);
+        if (!Expect(ZRINIT, h))
+            return 4;
+        const char *command = "touch pwned";
+        SendBinaryHeader(ZCOMMAND, z);
+        SendSubpacket(reinterpret_cast<const uint8_t *>(command), std::strlen(command) + 1, ZCRCW);
+        if (!Expect(ZCOMPL, h) || Xs.rxPos != 0)
+            return 5;
+        SendHexHeader(ZFIN, z);
+        if (!Expect(ZFIN, h))
+            return 6;
+        LineSendBlock(reinterpret_cast<const uint8_t *>("OO"), 2);
+        LineFlushOutput();
+    } catch (const XferCancelled &) {
+        return 7;
+    }
+    return 0;
+}
+
+TEST(ZmodemScripted, ReceiverAnswersFreeSpaceIgnoresCommandsAndWrongEof)
+{
+    TempDir dir;
+    std::string dl = dir / "dl";
+    mkdir(dl.c_str(), 0700);
+    Pair line;
+    ScriptResult args{line.fd[1]};
+    pid_t child = RunInChild(OddSender, &args);
+    int result;
+    {
+        EngineOnFd engine(line.fd[0], dl);
+        result = XferRecoveryPoint(EngineReceive, XFER_ZMODEM, "");
+        EXPECT_EQ(Xs.errorCount, 0);
+    }
+    EXPECT_EQ(WaitPeer(child, 120), 0);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ReadFile(dl + "/odd.txt"), "hello world");
+    EXPECT_EQ(ListDir(dl), std::vector<std::string>{"odd.txt"});
+    EXPECT_FALSE(FileExists(dir / "pwned"));
+}
+}
