@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "config/config_defaults.h"
 #include "config/config_file.h"
 #include "config/config_record.h"
 #include "dialer/phone_book.h"
@@ -130,6 +131,8 @@ int RunVantorel(int argc, char **argv)
     ClearWindow();
     ConsolePrintf("Vantorel %s\r\n", VersionText);
 
+    // Whatever the file holds, or fails to, lies over the defaults.
+    SetConfigDefaults(Config);
     if (!ConfigExists()) {
         if (CreateDefaultConfig() != 0)
             ShowConfigProblem("Could not create VR.CFG; using the defaults");

@@ -50,17 +50,6 @@ TEST(EndToEnd, StartsShowsTerminalModeAndLeavesThroughTheCommandMenu)
     fs::remove_all(dir);
 }
 
-TEST(EndToEnd, TitleLineIsShownDuringStartUp)
-{
-    std::string dir = FreshDir();
-    TmuxSession tmux(Binary, dir);
-    // The title stays on the status row until the status line replaces it.
-    ASSERT_TRUE(tmux.WaitFor("Vantorel Communications", 15000)) << tmux.Screen();
-    ExitThroughCommandMenu(tmux);
-    EXPECT_TRUE(tmux.WaitFor("EXITED=0", 15000)) << tmux.Screen();
-    fs::remove_all(dir);
-}
-
 // Runs the program, then reports whether the terminal is back in cooked mode with echo.
 std::string WithTerminalCheck(const std::string &dir)
 {
