@@ -71,30 +71,31 @@ std::string ValueText(const MenuItem &item)
 
 // Characters the editor refuses for a value of the given type: control characters always, and
 // for numbers everything that is not a digit of their base.
+std::vector<int> RefusedList(bool (*allowed)(int))
+{
+    std::vector<int> list;
+    for (int c = 1; c < 255; c++) {
+        if (c == 8)
+            continue;
+        if (c < 32 || c == 127 || !allowed(c))
+            list.push_back(c);
+    }
+    list.push_back(KeyListEnd);
+    return list;
+}
+
 const int *RefusedFor(char type)
 {
-    static std::vector<int> text, decimal, hex;
-    auto build = [](std::vector<int> &list, int (*allowed)(int)) {
-        if (!list.empty())
-            return;
-        for (int c = 1; c < 255; c++) {
-            if (c == 8)
-                continue;
-            if (c < 32 || c == 127 || !allowed(c))
-                list.push_back(c);
-        }
-        list.push_back(KeyListEnd);
-    };
+    static const std::vector<int> text = RefusedList([](int) { return true; });
+    static const std::vector<int> decimal = RefusedList([](int c) { return c >= '0' && c <= '9'; });
+    static const std::vector<int> hex = RefusedList([](int c) { return std::isxdigit(c) != 0; });
     switch (type) {
     case 'd':
     case 'l':
-        build(decimal, [](int c) { return c >= '0' && c <= '9' ? 1 : 0; });
         return decimal.data();
     case 'h':
-        build(hex, [](int c) { return std::isxdigit(c) ? 1 : 0; });
         return hex.data();
     default:
-        build(text, [](int) { return 1; });
         return text.data();
     }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "dialer/phone_screen_ops.h"
 #include "screen/console.h"
 #include "screen/line_editor.h"
 #include "screen/message_box.h"
@@ -107,11 +108,8 @@ void StopLog(int newEnabled)
     ShowStatusBox(14, "Log stopped");
 }
 
-int WriteScreenText(const char *path)
+void WriteScreenText(FILE *out)
 {
-    FILE *f = std::fopen(path, "w");
-    if (!f)
-        return -1;
     const int rows = std::min<int>(Config.ScreenRows > 0 ? Config.ScreenRows : 25, ConsoleRows());
     for (int row = 1; row <= rows; row++) {
         uint8_t cells[2 * ScreenColumns];
@@ -122,12 +120,11 @@ int WriteScreenText(const char *path)
         int length = ScreenColumns;
         while (length > 0 && text[length - 1] == ' ')
             length--;
-        std::fwrite(text, 1, length, f);
+        std::fwrite(text, 1, length, out);
         // A full row gets no line end: the printer wraps there by itself.
         if (length < ScreenColumns)
-            std::fputc('\n', f);
+            std::fputc('\n', out);
     }
-    return std::fclose(f) == 0 ? 0 : -1;
 }
 
 void DumpScreen(const char *name)
@@ -143,13 +140,14 @@ void DumpScreen(const char *name)
             return;
         target = Config.DumpFile;
     }
-    // The file is created first; a name that cannot be created ends the dump quietly.
-    FILE *probe = std::fopen(target.c_str(), "w");
-    if (!probe)
+    // "PRN" and "LPT1"-"LPT3" go to the print spooler; a target that cannot be opened ends
+    // the dump quietly.
+    PrintTarget out{};
+    if (!OpenPrintTarget(target.c_str(), out))
         return;
-    std::fclose(probe);
     LogLine("Screen dump to %s", target.c_str());
-    (void)WriteScreenText(target.c_str());
+    WriteScreenText(out.stream);
+    ClosePrintTarget(out);
 }
 
 std::string EditorCommandLine(const char *fileName)

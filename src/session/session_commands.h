@@ -1,6 +1,7 @@
 // Session commands beside the data flow: the usage log, the screen dump, the editor and the
 // shell ("DOS", "DOS:DIR /P").
 #pragma once
+#include <cstdio>
 #include <string>
 
 // "LOG" asks for the file (ask set); start-up with LogEnabled passes false.
@@ -10,8 +11,9 @@ void StopLog(int newEnabled);
 
 // Dumps the screen's text to a file: name given, or asked for when null or empty.
 void DumpScreen(const char *name);
-// Writes the screen's rows as text to path; -1 when the file cannot be created.
-int WriteScreenText(const char *path);
+// Writes the screen's rows as text: trailing blanks dropped, a line end after every row
+// shorter than 80 characters.
+void WriteScreenText(FILE *out);
 
 // Opens a file in the configured editor: name given, or asked for when null or empty.
 void EditFile(const char *name);
