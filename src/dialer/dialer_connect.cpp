@@ -93,7 +93,8 @@ void LeaveScript(const PhoneEntry &e, uint8_t mark)
             LogLine("Script name too long to start: %.30s", e.ScriptFile);
         }
     } else if (mark == 2) {
-        // Learning itself belongs to the scripting side.
+        // The script does not exist yet: it is learned now, not run.
+        PendingScript[0] = '\0';
         if (DialerSeams.startLearning)
             DialerSeams.startLearning(e.ScriptFile);
     }

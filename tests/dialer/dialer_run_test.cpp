@@ -5,8 +5,10 @@
 #include <thread>
 
 #include "dialer/dialer.h"
+#include "dialer/dialer_seams.h"
 #include "dialer_fixture.h"
 #include "emulation/emulation.h"
+#include "platform/sync.h"
 #include "session/gates.h"
 
 namespace {
@@ -179,6 +181,85 @@ TEST(DialerRun, NothingMarkedEndsAtOnce)
     w.Entry(0, "Nobody", "5550000");
     EXPECT_EQ(DialMarked(0, 10), 0);
     EXPECT_TRUE(modem.DialCommands().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DialerRun, CountDownKeys)
+{
+    DialerWorld w;
+    ScriptedModem modem;
+    ASSERT_TRUE(modem.Ok());
+    w.UseModem(modem);
+    modem.QueueDialResult("");
+    modem.SetEcho(false);  // nothing on the line to end a quiet step early
+    Config.ConnectTimeout = 30;  // the count-down starts at 32
+    w.Entry(0, "Slow", "5550000");
+    w.book->Marks[0] = 1;
+    // Keypad "+" does nothing and costs no step; main "+" adds 5, each "-" takes 5, and every
+    // counted key is a step of its own: 32 + 5 - 1 - 4 * 6 = 12.
+    for (int key : {0x4E2B, 0x0D2B, 0x0C2D, 0x0C2D, 0x0C2D, 0x0C2D})
+        w.console.PushKey(key);
+
+    // The first value other than the starting one that stays on the title line for a while
+    // is the first quiet step's (the line is prepared under the starting value).
+    std::string settled;
+    std::thread watcher([&] {
+        std::string last;
+        int same = 0;
+        for (int i = 0; i < 4000 && same < 60; ++i) {
+            std::string title = w.BoxTitle();
+            size_t at = title.find("Time ");
+            std::string value = at == std::string::npos ? "" : title.substr(at, 8);
+            same = value == last && !value.empty() && value != "Time 032" ? same + 1 : 0;
+            last = value;
+            SleepMs(5);
+        }
+        settled = last;
+        w.console.PushKey(0x011B);
+    });
+    EXPECT_EQ(DialMarked(0, 10), 0);
+    watcher.join();
+    EXPECT_EQ(settled, "Time 012");
+}
+
+}  // namespace
+
+namespace {
+
+std::string LearnedInto;
+
+TEST(DialerRun, ConnectLeavesTheScriptOrLearnsIt)
+{
+    struct Case { uint8_t mark; const char *script; const char *pending; const char *learned; const char *what; };
+    static const Case cases[] = {
+        {1, "logon.cmd", "logon.cmd", "", "mark 1 leaves the script to run"},
+        {1, "", "", "", "no script"},
+        {1, "a_long_script_name.cmd", "", "", "a name PendingScript cannot hold is not cut off"},
+        {2, "learn.cmd", "", "learn.cmd", "mark 2 learns the script"},
+    };
+    DialerSeamTable saved = DialerSeams;
+    DialerSeams.startLearning = [](const char *file) {
+        LearnedInto = file;
+        return 0;
+    };
+    for (const Case &c : cases) {
+        DialerWorld w;
+        ScriptedModem modem;
+        ASSERT_TRUE(modem.Ok());
+        w.UseModem(modem);
+        modem.QueueDialResult("CONNECT");
+        std::strcpy(w.Entry(0, "Host", "1").ScriptFile, c.script);
+        w.book->Marks[0] = c.mark;
+        std::strcpy(PendingScript, "stale");
+        LearnedInto.clear();
+        ASSERT_EQ(DialMarked(0, 10), 1) << c.what;
+        EXPECT_STREQ(PendingScript, c.pending) << c.what;
+        EXPECT_EQ(LearnedInto, c.learned) << c.what;
+    }
+    DialerSeams = saved;
 }
 
 }  // namespace
