@@ -444,3 +444,26 @@ TEST(PhoneScreenBooks, LoadAnotherBookSavesTheFirst)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PhoneScreenBooks, FirstOpeningOfAnUnknownBookAsksAndEscGivesUp)
+{
+    ScreenWorld w;
+    std::ofstream(Config.PhoneFile, std::ios::binary) << std::string(63, '\0');
+    Phone = nullptr;  // nothing loaded yet
+    std::string status;
+    std::thread t([&] {
+        WhenShown(w.console, 24, "Unknown dialing directory format", [&] {
+            status = w.console.RowText(24);
+            w.console.PushKey(KeyEsc);
+        });
+    });
+    EXPECT_EQ(PhoneBookScreen(), -1);
+    t.join();
+    EXPECT_EQ(status.find("\xB1 Unknown dialing directory format \xB1 Edit directory name"), 0u);
+    delete Phone;
+    Phone = w.book.get();
+}
+
+}  // namespace
