@@ -7,10 +7,6 @@
 // 0 otherwise, -1 when no phone book could be loaded.
 int PhoneBookScreen(const char *markList = nullptr);
 
-// Points the phone-book file operations' prompts (PhoneUi) at the real screen: status row,
-// boxed prompts and message boxes.
-void UsePhoneBookScreenUi();
-
 // Rows of the entry list: 10 on screens of up to 25 rows, else 30.
 int PhoneScreenPageRows();
 

@@ -267,18 +267,3 @@ void ViewEntryFile(int index, bool comment)
     if (DialerSeams.editFile)
         DialerSeams.editFile(file);
 }
-
-void UsePhoneBookScreenUi()
-{
-    PhoneUi.Status = [](const char *text) { ShowStatusText(text, Config.StatusRow); };
-    PhoneUi.AskLine = [](const char *title, char *text, size_t size, int row) {
-        return PromptLine(text, size, title, row);
-    };
-    PhoneUi.Notice = [](const char *title, const char *const *lines, size_t count) {
-        OpenMessageBox(title, static_cast<int>(count), 66);
-        for (size_t i = 0; i < count; i++)
-            ConsolePrintf(i == 0 ? "%s" : "\n\r%s", lines[i]);
-        WaitKeyCode();
-        CloseMessageBox();
-    };
-}
