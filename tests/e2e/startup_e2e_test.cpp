@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "../support/tmux_session.h"
+#include "../support/vr_program.h"
 
 namespace fs = std::filesystem;
 
@@ -17,19 +17,8 @@ std::string FreshDir()
     return mkdtemp(tmpl);
 }
 
-const std::string Binary = std::string(VR_BINARY_DIR) + "/vr2os2";
+const std::string Binary = VrBinary();
 
-// Leaves through the command menu: Ctrl-\, down to "Exit", Enter, and Y to the question.
-void ExitThroughCommandMenu(TmuxSession &tmux)
-{
-    tmux.Keys("'C-\\'");
-    ASSERT_TRUE(tmux.WaitFor("Command Menu")) << tmux.Screen();
-    for (int i = 0; i < 7; ++i)
-        tmux.Keys("Down");
-    tmux.Keys("Enter");
-    ASSERT_TRUE(tmux.WaitFor("Are you sure you want to exit?")) << tmux.Screen();
-    tmux.Keys("y");
-}
 
 }
 
@@ -50,13 +39,15 @@ TEST(EndToEnd, StartsShowsTerminalModeAndLeavesThroughTheCommandMenu)
     fs::remove_all(dir);
 }
 
-// Runs the program, then reports whether the terminal is back in cooked mode with echo.
+// Runs the program (its pid in dir/pid), then reports whether the terminal is back in
+// cooked mode with echo.
 std::string WithTerminalCheck(const std::string &dir)
 {
     std::string script = dir + "/run.sh";
     FILE *f = std::fopen(script.c_str(), "w");
-    std::fprintf(f, "%s\nrc=$?\nstty -a | tr ' ' '\\n' | grep -x -e echo -e icanon | sort | tr '\\n' +\n"
-                    "echo\nexit $rc\n", Binary.c_str());
+    std::fprintf(f, "sh -c 'echo $$ > %s/pid; exec %s'\nrc=$?\n"
+                    "stty -a | tr ' ' '\\n' | grep -x -e echo -e icanon | sort | tr '\\n' +\n"
+                    "echo\nexit $rc\n", dir.c_str(), Binary.c_str());
     std::fclose(f);
     return "sh " + script;
 }
@@ -66,7 +57,7 @@ TEST(EndToEnd, SigtermSavesAndRestoresTheTerminal)
     std::string dir = FreshDir();
     TmuxSession tmux(WithTerminalCheck(dir), dir);
     ASSERT_TRUE(tmux.WaitFor("TERMINAL MODE", 15000)) << tmux.Screen();
-    std::system(("pkill -TERM -f '^" + Binary + "$'").c_str());
+    std::system(("kill -TERM $(cat " + dir + "/pid)").c_str());
     ASSERT_TRUE(tmux.WaitFor("EXITED=0", 15000)) << tmux.Screen();
     EXPECT_EQ(fs::file_size(dir + "/VR.CFG"), 9354u);
     EXPECT_NE(tmux.Screen().find("echo+icanon+"), std::string::npos) << tmux.Screen();

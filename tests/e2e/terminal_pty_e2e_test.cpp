@@ -13,7 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "../support/tmux_session.h"
+#include "../support/vr_program.h"
 
 namespace fs = std::filesystem;
 
@@ -87,18 +87,8 @@ private:
     std::string received_;
 };
 
-const std::string Binary = std::string(VR_BINARY_DIR) + "/vr2os2";
+const std::string Binary = VrBinary();
 
-void ExitThroughCommandMenu(TmuxSession &tmux)
-{
-    tmux.Keys("'C-\\'");
-    ASSERT_TRUE(tmux.WaitFor("Command Menu")) << tmux.Screen();
-    for (int i = 0; i < 7; ++i)
-        tmux.Keys("Down");
-    tmux.Keys("Enter");
-    ASSERT_TRUE(tmux.WaitFor("Are you sure you want to exit?")) << tmux.Screen();
-    tmux.Keys("y");
-}
 
 }
 
