@@ -126,6 +126,7 @@ void DialerConnect(int index, const char *line, DialerBox &box)
     SelectEntryEmulation(e);
     Config.Echo = e.Duplex;
     DialerConnectedEntry = index;
+    Phone->CurrentEntry = index;  // the entry the script variables act on
 
     LogLine("Connected to %s", e.Name);
     std::snprintf(DialerLastMessage, sizeof DialerLastMessage, "Connected to %s. Press any key...", e.Name);

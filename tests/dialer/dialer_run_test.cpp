@@ -61,6 +61,7 @@ TEST(DialerRun, BusyThenRedialThenConnect)
     EXPECT_STREQ(PendingScript, "owl.cmd");
     EXPECT_EQ(w.book->Marks[3], 0);
     EXPECT_EQ(DialerConnectedEntry, 3);
+    EXPECT_EQ(Phone->CurrentEntry, 3);
     EXPECT_EQ(w.book->Entries[5].TotalCalls, 0);
     EXPECT_NE(w.BoxTitle().find("Attempt 2"), std::string::npos) << w.BoxTitle();
     EXPECT_NE(w.BoxLast().find("Connect. For terminal, press any key..."), std::string::npos)
