@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "dialer/dialer.h"
@@ -10,6 +12,7 @@
 #include "emulation/emulation.h"
 #include "platform/sync.h"
 #include "session/gates.h"
+#include "session/usage_log.h"
 
 namespace {
 
@@ -46,8 +49,17 @@ TEST(DialerRun, BusyThenRedialThenConnect)
     Config.Emulation = 0;
     Config.Echo = 0;
     Config.LineFeeds = 1;
+    std::string log = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+                      "/vr_dial_log_" + std::to_string(getpid());
+    ASSERT_TRUE(LogOpen(log.c_str(), "w"));
 
     ASSERT_EQ(DialMarked(0, 10), 1);
+
+    LogClose();
+    std::ifstream logIn(log);
+    std::string logText((std::istreambuf_iterator<char>(logIn)), {});
+    std::remove(log.c_str());
+    EXPECT_NE(logText.find(" | Connected to Night Owl BBS\n"), std::string::npos) << logText;
 
     EXPECT_EQ(modem.DialCommands(), (std::vector<std::string>{"ATDT9,555", "ATDT9,555"}));
     EXPECT_STREQ(e.Number, "A555") << "the number is upper-cased in place";
