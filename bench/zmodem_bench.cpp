@@ -249,11 +249,18 @@ int main(int argc, char **argv)
     std::string big = Random(size_t(mb) * 1024 * 1024, 1);
     double size = double(big.size()) / (1024 * 1024);
 
-    std::printf("ZMODEM over one pty pair, %ld MB random file\n", mb);
+    std::printf("ZMODEM over one pty pair, %ld MB random file, best of three\n", mb);
     std::printf("%-18s %8s %10s %12s %12s %4s\n", "run", "MB/s", "seconds", "our CPU s/MB", "lrzsz s/MB", "ok");
-    Result base0 = Run(0, base, "big.bin", big, 0);
-    Result rx = Run(1, base, "big.bin", big, 0);
-    Result tx = Run(2, base, "big.bin", big, 0);
+    // The machine is shared: each run is made three times, interleaved, and the fastest kept.
+    Result best[3];
+    for (int rep = 0; rep < 3; ++rep) {
+        for (int kind = 0; kind < 3; ++kind) {
+            Result r = Run(kind, base, "big.bin", big, 0);
+            if (rep == 0 || r.seconds < best[kind].seconds)
+                best[kind] = r;
+        }
+    }
+    Result base0 = best[0], rx = best[1], tx = best[2];
     auto row = [&](const char *name, const Result &r) {
         std::printf("%-18s %8.1f %10.2f %12.4f %12.4f %4s\n", name, size / r.seconds, r.seconds, r.ourCpu / size,
                     r.peerCpu / size, r.ok ? "yes" : "NO");

@@ -1,6 +1,7 @@
 #include "transfer/xfer_status.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -159,6 +160,24 @@ void XferShowSize(long size)
 
 void XferShowProgress(long bytes)
 {
+    // The pipe hears of every step; the screen is redrawn when something a reader can follow
+    // changed: the start, the end, a bar cell, or 50 ms gone by (a fast link makes thousands
+    // of steps a second, and each redraw reaches the terminal).
+    static std::chrono::steady_clock::time_point lastDraw;
+    auto now = std::chrono::steady_clock::now();
+    long size = XferProgress.fileSize;
+    int cells = XferProgress.barCells;
+    if (size >= 0) {
+        cells = size == 0 ? 0 : static_cast<int>(static_cast<long long>(bytes) * 100 / size * 2 / 10);
+        if (bytes >= size)
+            cells = 20;
+        cells = std::clamp(cells, 0, 20);
+    }
+    bool draw = bytes < 1024 || (size >= 0 && bytes >= size) || cells != XferProgress.barCells ||
+                now - lastDraw >= std::chrono::milliseconds(50);
+    if (draw)
+        lastDraw = now;
+
     char buf[64];
     if (bytes < 1024) {
         XferResetCounters();
@@ -169,44 +188,41 @@ void XferShowProgress(long bytes)
         long rate = XferProgress.direction == XFER_RECEIVING ? XferReceiveCps(Xs.bytesRead)
                                                               : XferSendCps(Xs.bytesRead);
         XferProgress.rate = static_cast<int32_t>(rate);
-        int n = std::snprintf(buf, sizeof buf, "%-6d", XferProgress.rate);
-        PutAt(34, 10, TextAttr(), buf, static_cast<size_t>(n));
+        if (draw) {
+            int n = std::snprintf(buf, sizeof buf, "%-6d", XferProgress.rate);
+            PutAt(34, 10, TextAttr(), buf, static_cast<size_t>(n));
+        }
         PipeSendNumber('C', XferProgress.rate);
     }
     PipeSendNumber('B', static_cast<int32_t>(bytes));
 
-    long size = XferProgress.fileSize;
-    if (size >= 0) {
-        int cells = size == 0 ? 0 : static_cast<int>(static_cast<long long>(bytes) * 100 / size * 2 / 10);
-        if (bytes >= size)
-            cells = 20;
-        cells = std::clamp(cells, 0, 20);
-        if (cells != XferProgress.barCells) {
-            PutAt(9, 6, 0x0F, Repeat(FULL_BLOCK, cells));
-            PutAt(9 + cells, 6, 0x0F, Repeat(' ', 20 - cells));
-            XferProgress.barCells = cells;
-        }
+    if (size >= 0 && cells != XferProgress.barCells) {
+        PutAt(9, 6, 0x0F, Repeat(FULL_BLOCK, cells));
+        PutAt(9 + cells, 6, 0x0F, Repeat(' ', 20 - cells));
+        XferProgress.barCells = cells;
     }
 
-    if (bytes == 0)
-        PutAt(10, 10, TextAttr(), Repeat(' ', 18));
-    char a[32], b[32];
-    std::string shown;
-    if (size < 0) {
-        shown = XferThousands(bytes, a, sizeof a);
-    } else {
-        std::snprintf(buf, sizeof buf, "%.7s of %.7s", XferThousands(bytes, a, sizeof a),
-                      XferThousands(size, b, sizeof b));
-        shown = buf;
+    if (draw) {
+        if (bytes == 0)
+            PutAt(10, 10, TextAttr(), Repeat(' ', 18));
+        char a[32], b[32];
+        std::string shown;
+        if (size < 0) {
+            shown = XferThousands(bytes, a, sizeof a);
+        } else {
+            std::snprintf(buf, sizeof buf, "%.7s of %.7s", XferThousands(bytes, a, sizeof a),
+                          XferThousands(size, b, sizeof b));
+            shown = buf;
+        }
+        PutAt(10, 10, TextAttr(), shown);
     }
-    PutAt(10, 10, TextAttr(), shown);
 
     if (size > 0 && XferProgress.rate > 0)
-        XferShowTimeLeft(size, bytes, XferProgress.rate);
+        XferShowTimeLeft(size, bytes, XferProgress.rate, draw);
     XferCheckKeyboard();
 }
 
-void XferShowTimeLeft(long size, long bytes, long rate)
+void XferShowTimeLeft(long size, long bytes, long rate, bool draw)
 {
     long left = size - bytes;
     int minutes = 0, tenths = 0;
@@ -218,8 +234,10 @@ void XferShowTimeLeft(long size, long bytes, long rate)
     XferProgress.minutesLeft = minutes;
     XferProgress.tenthsLeft = tenths;
     char buf[32];
-    int n = std::snprintf(buf, sizeof buf, "%3d.%1d", minutes, tenths);
-    PutAt(10, 9, TextAttr(), buf, static_cast<size_t>(n));
+    if (draw) {
+        int n = std::snprintf(buf, sizeof buf, "%3d.%1d", minutes, tenths);
+        PutAt(10, 9, TextAttr(), buf, static_cast<size_t>(n));
+    }
     PipeSendTime(minutes, tenths);
 }
 

@@ -29,7 +29,7 @@ void XferShowSize(long size);
 void XferShowProgress(long bytes);
 void XferShowMessage(const char *text);
 // The time estimate of XferShowProgress: minutes and tenths left at a rate.
-void XferShowTimeLeft(long size, long bytes, long rate);
+void XferShowTimeLeft(long size, long bytes, long rate, bool draw = true);
 void XferShowErrors(int count);
 void XferCheckKeyboard();
 [[noreturn]] void XferAbort();
