@@ -129,6 +129,41 @@ TEST_F(ShellTest, EditorGetsTheFileNameAsOneWord)
     }
 }
 
+TEST_F(ShellTest, PlainEditorsGetTwentyFiveLinesAndTheCompanionKeepsTheTallScreen)
+{
+    ScopedEnv comspec("COMSPEC", "/bin/sh");
+    // The editor says it runs, then waits until the test has looked at the screen.
+    Write(Path("editor.sh"),
+          "#!/bin/sh\ncd \"$(dirname \"$0\")\"\ntouch started\n"
+          "while [ ! -f go ]; do sleep 0.02; done\nrm -f started go\n", true);
+    ScopedEnv visual("VISUAL", Path("editor.sh").c_str());
+    Config.ScreenRows = 50;
+    struct Case { const char *editor; int rowsWhileEditing; };
+    const Case cases[] = {{"E", 25}, {"DOZAZA", 50}};
+    for (const Case &c : cases) {
+        SetTextMode(TEXT_MODE_TALL);
+        ASSERT_EQ(mem.Rows(), 50);
+        SetTextWindow(1, 1, 80, 49);
+        GotoXY(3, 40);
+        ConsolePuts("on a tall screen");
+        const std::string before = Screen();
+        std::snprintf(Config.EditorCommand, sizeof Config.EditorCommand, "%s", c.editor);
+        std::thread edit([] { EditFile("notes.txt"); });
+        for (int i = 0; i < 2000 && !std::filesystem::exists(Path("started")); i++)
+            SleepMs(5);
+        EXPECT_TRUE(std::filesystem::exists(Path("started"))) << c.editor;
+        EXPECT_EQ(mem.Rows(), c.rowsWhileEditing) << c.editor;
+        Write(Path("go"), "");
+        edit.join();
+        EXPECT_EQ(mem.Rows(), 50) << c.editor;
+        EXPECT_EQ(Screen(), before) << c.editor;
+        EXPECT_EQ(WhereX(), 19) << c.editor;
+        EXPECT_EQ(WhereY(), 40) << c.editor;
+    }
+    Config.ScreenRows = 25;
+    SetTextMode(TEXT_MODE_25);
+}
+
 TEST_F(ShellTest, EditorThatCannotRunShowsTheShellError)
 {
     ScopedEnv comspec("COMSPEC", "/bin/sh");
