@@ -12,6 +12,7 @@
 #include "platform/console_ncurses.h"
 #include "port/comm_port.h"
 #include "screen/console.h"
+#include "session/session_commands.h"
 #include "session/startup_seams.h"
 #include "session/usage_log.h"
 
@@ -39,10 +40,8 @@ void ShutdownProgram()
     if (Seams.SaveMacros)
         Seams.SaveMacros();
     bool bookSaved = ClosePhoneBook() == 0;
-    if (Config.LogEnabled) {
-        LogLine("Log off");
-        LogClose();
-    }
+    if (Config.LogEnabled)
+        StopLog(1);
     SetTextMode(TEXT_MODE_25);
     if (auto stop = ActiveEmulation().Stop)
         stop();

@@ -12,7 +12,7 @@
 #include "screen/term_screen.h"
 #include "session/startup.h"
 #include "session/startup_seams.h"
-#include "session/usage_log.h"
+#include "session/session_commands.h"
 #include "session/version.h"
 
 char FirstRunPermanentInit[256] = "";
@@ -120,8 +120,8 @@ void TerminalStart(const CommandLine &cl)
         }
     }
 
-    if (Config.LogEnabled && LogOpen(Config.LogFile, "a"))
-        LogLine("Logging started");
+    if (Config.LogEnabled)
+        StartLog(false);
 
     const char *helpKey = Seams.KeyNameForCommand ? Seams.KeyNameForCommand("HELPSCREEN") : nullptr;
     ShowTerminalMessage("Press ");

@@ -3,9 +3,15 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "../support/vr_program.h"
+#include "config/byte_codec.h"
+#include "config/config_defaults.h"
+#include "config/config_file.h"
 
 namespace fs = std::filesystem;
 
@@ -61,5 +67,38 @@ TEST(EndToEnd, SigtermSavesAndRestoresTheTerminal)
     ASSERT_TRUE(tmux.WaitFor("EXITED=0", 15000)) << tmux.Screen();
     EXPECT_EQ(fs::file_size(dir + "/VR.CFG"), 9354u);
     EXPECT_NE(tmux.Screen().find("echo+icanon+"), std::string::npos) << tmux.Screen();
+    fs::remove_all(dir);
+}
+
+TEST(EndToEnd, UsageLogRunsFromStartToExit)
+{
+    std::string dir = FreshDir();
+    ConfigRecord cfg{};
+    SetConfigDefaults(cfg);
+    cfg.LogEnabled = 1;
+    SetSlot(cfg.LogFile, "VR.LOG");
+    std::string error;
+    ASSERT_EQ(SaveConfigFile(cfg, dir + "/VR.CFG", CFG_FILE_SIZE, error), 0) << error;
+
+    TmuxSession tmux(Binary, dir);
+    ASSERT_TRUE(tmux.WaitFor("for menu command screen", 15000)) << tmux.Screen();
+    ExitThroughCommandMenu(tmux);
+    ASSERT_TRUE(tmux.WaitFor("EXITED=0", 15000)) << tmux.Screen();
+
+    std::ifstream log(dir + "/VR.LOG");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(log, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 2u);
+    // "Wed Dec 16 10:02:03 2026 | text"
+    const std::regex stamp(R"(^[A-Z][a-z]{2} [A-Z][a-z]{2} \d{2} \d{2}:\d{2}:\d{2} \d{4} \| )");
+    EXPECT_TRUE(std::regex_search(lines[0], stamp)) << lines[0];
+    EXPECT_NE(lines[0].find("| Logging started"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("| Log off"), std::string::npos) << lines[1];
+
+    // Logging stays on for the next start.
+    ConfigRecord after{};
+    ASSERT_EQ(LoadConfigFile(after, dir + "/VR.CFG", error), 0) << error;
+    EXPECT_EQ(after.LogEnabled, 1);
     fs::remove_all(dir);
 }
