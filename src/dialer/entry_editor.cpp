@@ -26,18 +26,18 @@ const char FullDuplex[] = "FULL (ECHO OFF)";
 
 MenuSpec BaseSpec()
 {
-    MenuSpec spec;
-    spec.helpRow = &Config.StatusRow;
-    spec.helpFg = Config.StatusFg;
-    spec.helpBg = Config.StatusBg;
-    spec.textFg = Config.MenuTextFg;
-    spec.textBg = Config.MenuBg;
-    spec.hotkeyFg = Config.MenuHighlightFg;
-    spec.frameFg = Config.MenuBorderFg;
-    spec.frameBg = Config.MenuBorderBg;
-    spec.barFg = Config.MenuHighlightFg;
-    spec.barBg = Config.MenuHighlightBg;
-    return spec;
+    MenuSpec menu;
+    menu.helpRow = &Config.StatusRow;
+    menu.helpFg = Config.StatusFg;
+    menu.helpBg = Config.StatusBg;
+    menu.textFg = Config.MenuTextFg;
+    menu.textBg = Config.MenuBg;
+    menu.hotkeyFg = Config.MenuHighlightFg;
+    menu.frameFg = Config.MenuBorderFg;
+    menu.frameBg = Config.MenuBorderBg;
+    menu.barFg = Config.MenuHighlightFg;
+    menu.barBg = Config.MenuHighlightBg;
+    return menu;
 }
 
 void ProtocolText(char *out, size_t size, char letter)
@@ -92,18 +92,18 @@ void ChooseProtocol(void *data)
     items.push_back(end);
     std::vector<const char *> help(items.size(), HelpProtocolChoice);
 
-    MenuSpec spec = BaseSpec();
-    spec.left = 20;
-    spec.top = 3;
-    spec.right = 41;
-    spec.bottom = 3 + static_cast<int>(rows.size()) + 1;
-    spec.items = items.data();
-    spec.helpTexts = help.data();
-    spec.editHelpTexts = help.data();
-    spec.lineWidth = 20;
-    spec.title = "Protocol";
-    spec.startItem = start + 1;
-    int choice = MenuSelect(spec);
+    MenuSpec menu = BaseSpec();
+    menu.left = 20;
+    menu.top = 3;
+    menu.right = 41;
+    menu.bottom = 3 + static_cast<int>(rows.size()) + 1;
+    menu.items = items.data();
+    menu.helpTexts = help.data();
+    menu.editHelpTexts = help.data();
+    menu.lineWidth = 20;
+    menu.title = "Protocol";
+    menu.startItem = start + 1;
+    int choice = MenuSelect(menu);
     if (choice >= 0 && choice < static_cast<int>(rows.size())) {
         const ProtocolEntry &p = Config.ProtocolTable[rows[static_cast<size_t>(choice)]];
         std::snprintf(text, sizeof EditorChoices{}.protocol, "%c [%.20s]", p.HotKey, p.Name);
@@ -130,18 +130,18 @@ void ChooseEmulation(void *data)
     std::snprintf(items[EMULATION_COUNT].label, sizeof items[0].label, "%s", MenuEndLabel);
     items[EMULATION_COUNT].type = 'n';
 
-    MenuSpec spec = BaseSpec();
-    spec.left = 25;
-    spec.top = 15;
-    spec.right = 48;
-    spec.bottom = 15 + EMULATION_COUNT + 1;
-    spec.items = items;
-    spec.helpTexts = help;
-    spec.editHelpTexts = editHelp;
-    spec.lineWidth = 22;
-    spec.title = "Emulations";
-    spec.startItem = start + 1;
-    int choice = MenuSelect(spec);
+    MenuSpec menu = BaseSpec();
+    menu.left = 25;
+    menu.top = 15;
+    menu.right = 48;
+    menu.bottom = 15 + EMULATION_COUNT + 1;
+    menu.items = items;
+    menu.helpTexts = help;
+    menu.editHelpTexts = editHelp;
+    menu.lineWidth = 22;
+    menu.title = "Emulations";
+    menu.startItem = start + 1;
+    int choice = MenuSelect(menu);
     if (choice >= 0 && choice < EMULATION_COUNT)
         std::snprintf(text, sizeof EditorChoices{}.emulation, "%.*s", EMULATION_NAME_BYTES,
                       EmulationNames[choice]);
@@ -239,16 +239,16 @@ void EditEntry(int index)
     }
 
     DrawBox();
-    MenuSpec spec = BaseSpec();
-    spec.left = 50;
-    spec.top = 3;
-    spec.right = 80;
-    spec.bottom = 22;
-    spec.items = items;
-    spec.helpTexts = helpTexts;
-    spec.editHelpTexts = editTexts;
-    spec.lineWidth = 29;
-    MenuSelect(spec);
+    MenuSpec menu = BaseSpec();
+    menu.left = 50;
+    menu.top = 3;
+    menu.right = 80;
+    menu.bottom = 22;
+    menu.items = items;
+    menu.helpTexts = helpTexts;
+    menu.editHelpTexts = editTexts;
+    menu.lineWidth = 29;
+    MenuSelect(menu);
 
     e.Reserved = 0;
     e.EntryEmulation = choices.emulation[0];

@@ -134,7 +134,7 @@ void StoreValue(MenuItem &item, const char *text)
 }
 
 struct MenuState {
-    const MenuSpec &spec;
+    const MenuSpec &menu;
     int count;
     int current = 0;
     int firstVisible = 0;
@@ -143,7 +143,7 @@ struct MenuState {
 
 void DrawItems(const MenuState &m)
 {
-    const MenuSpec &s = m.spec;
+    const MenuSpec &s = m.menu;
     const int x0 = s.left + 1 + s.firstColumn;
     const int y0 = s.top + 1 + s.firstRow;
     const int rows = std::max(0, (s.bottom - 1) - y0 + 1);
@@ -191,7 +191,7 @@ void DrawItems(const MenuState &m)
 
 void ShowHelp(const MenuState &m, const char *const *texts)
 {
-    const MenuSpec &s = m.spec;
+    const MenuSpec &s = m.menu;
     if (texts && s.helpRow && m.count > 0)
         ShowHelpLine(texts, *s.helpRow, m.current, s.helpFg, s.helpBg);
 }
@@ -204,7 +204,7 @@ int FindHotkey(const MenuState &m, int ch)
     const int wanted = std::toupper(ch);
     for (int step = 1; step <= m.count; step++) {
         const int index = (m.current + step) % m.count;
-        const MenuItem &item = m.spec.items[index];
+        const MenuItem &item = m.menu.items[index];
         const int pos = item.hotkeyPos;
         if (pos < 1 || pos > static_cast<int>(strnlen(item.label, sizeof item.label)))
             continue;
@@ -217,7 +217,7 @@ int FindHotkey(const MenuState &m, int ch)
 // Returns -2 to stay in the menu, otherwise the menu's result.
 int ActOnItem(MenuState &m)
 {
-    const MenuSpec &s = m.spec;
+    const MenuSpec &s = m.menu;
     if (m.count == 0)
         return -2;
     MenuItem &item = s.items[m.current];
@@ -295,44 +295,44 @@ void ShowHelpLine(const char *const *texts, int row, int index, int fg, int bg)
     PutCells(1, row, cells, ScreenColumns);
 }
 
-int MenuSelect(const MenuSpec &spec)
+int MenuSelect(const MenuSpec &menu)
 {
     const bool savedScroll = ScrollOnWrite;
     ScrollOnWrite = false;
     TextInfo before;
     GetTextInfo(before);
     SetCursorShape(CURSOR_HIDDEN);
-    SetTextWindow(spec.left + 1, spec.top + 1, spec.right - 1, spec.bottom - 1);
-    SetTextColor(spec.textFg);
-    SetTextBackground(spec.textBg);
-    const bool ownWindow = spec.title && *spec.title;
+    SetTextWindow(menu.left + 1, menu.top + 1, menu.right - 1, menu.bottom - 1);
+    SetTextColor(menu.textFg);
+    SetTextBackground(menu.textBg);
+    const bool ownWindow = menu.title && *menu.title;
     if (ownWindow)
-        OpenWindow(spec.left, spec.top, spec.right, spec.bottom, spec.textFg, spec.textBg,
-                   spec.frameFg, spec.frameBg, spec.title, spec.startItem != 0);
+        OpenWindow(menu.left, menu.top, menu.right, menu.bottom, menu.textFg, menu.textBg,
+                   menu.frameFg, menu.frameBg, menu.title, menu.startItem != 0);
 
-    MenuState m{spec, MenuItemCount(spec.items)};
+    MenuState m{menu, MenuItemCount(menu.items)};
     const int last = m.count - 1;
-    m.page = std::max(1, spec.bottom - spec.top - spec.firstRow - 1);
-    m.current = std::clamp(spec.startItem - 1, 0, std::max(last, 0));
+    m.page = std::max(1, menu.bottom - menu.top - menu.firstRow - 1);
+    m.current = std::clamp(menu.startItem - 1, 0, std::max(last, 0));
     // A start item below the first page is brought into view.
     m.firstVisible = std::max(0, m.current - m.page + 1);
 
     int result = -2;
     while (result == -2) {
         DrawItems(m);
-        ShowHelp(m, spec.helpTexts);
+        ShowHelp(m, menu.helpTexts);
 
         int key;
         while ((key = PeekKeyCode()) == 0)
             SleepMs(10);
-        if (spec.leftRightLeave && (IsExtended(key, ScanLeft) || IsExtended(key, ScanRight))) {
+        if (menu.leftRightLeave && (IsExtended(key, ScanLeft) || IsExtended(key, ScanRight))) {
             result = key;
             break;
         }
         key = WaitKeyCode();
 
         bool enter = CharOf(key) == 13;
-        if (key == spec.exitKey) {
+        if (key == menu.exitKey) {
             result = -1;
             break;
         } else if (enter) {
@@ -387,69 +387,69 @@ int MenuSelect(int left, int top, int right, int bottom, const int16_t *helpRow,
                int textBg, int hotkeyFg, int frameFg, int frameBg, int barFg, int barBg,
                const char *title, int startItem, bool leftRightLeave)
 {
-    MenuSpec spec;
-    spec.left = left;
-    spec.top = top;
-    spec.right = right;
-    spec.bottom = bottom;
-    spec.helpRow = helpRow;
-    spec.items = items;
-    spec.helpTexts = helpTexts;
-    spec.editHelpTexts = editHelpTexts;
-    spec.exitKey = exitKey;
-    spec.firstRow = firstRow;
-    spec.firstColumn = firstColumn;
-    spec.lineWidth = lineWidth;
-    spec.helpFg = helpFg;
-    spec.helpBg = helpBg;
-    spec.textFg = textFg;
-    spec.textBg = textBg;
-    spec.hotkeyFg = hotkeyFg;
-    spec.frameFg = frameFg;
-    spec.frameBg = frameBg;
-    spec.barFg = barFg;
-    spec.barBg = barBg;
-    spec.title = title;
-    spec.startItem = startItem;
-    spec.leftRightLeave = leftRightLeave;
-    return MenuSelect(spec);
+    MenuSpec menu;
+    menu.left = left;
+    menu.top = top;
+    menu.right = right;
+    menu.bottom = bottom;
+    menu.helpRow = helpRow;
+    menu.items = items;
+    menu.helpTexts = helpTexts;
+    menu.editHelpTexts = editHelpTexts;
+    menu.exitKey = exitKey;
+    menu.firstRow = firstRow;
+    menu.firstColumn = firstColumn;
+    menu.lineWidth = lineWidth;
+    menu.helpFg = helpFg;
+    menu.helpBg = helpBg;
+    menu.textFg = textFg;
+    menu.textBg = textBg;
+    menu.hotkeyFg = hotkeyFg;
+    menu.frameFg = frameFg;
+    menu.frameBg = frameBg;
+    menu.barFg = barFg;
+    menu.barBg = barBg;
+    menu.title = title;
+    menu.startItem = startItem;
+    menu.leftRightLeave = leftRightLeave;
+    return MenuSelect(menu);
 }
 
-int MenuBar(const MenuBarSpec &spec)
+int MenuBar(const MenuBarSpec &menu)
 {
     TextInfo before;
     GetTextInfo(before);
-    const int helpRow = spec.helpRow ? *spec.helpRow : 0;
+    const int helpRow = menu.helpRow ? *menu.helpRow : 0;
     uint8_t savedBar[2 * ScreenColumns] = {};
     uint8_t savedHelp[2 * ScreenColumns] = {};
     const int rows = ConsoleRows();
-    const bool barOnScreen = spec.barRow >= 1 && spec.barRow <= rows;
+    const bool barOnScreen = menu.barRow >= 1 && menu.barRow <= rows;
     const bool helpOnScreen = helpRow >= 1 && helpRow <= rows;
     if (barOnScreen)
-        SaveRect(1, spec.barRow, ScreenColumns, spec.barRow, savedBar);
+        SaveRect(1, menu.barRow, ScreenColumns, menu.barRow, savedBar);
     if (helpOnScreen)
         SaveRect(1, helpRow, ScreenColumns, helpRow, savedHelp);
 
     int count = 0;
-    while (spec.items && std::strcmp(spec.items[count], MenuEndLabel) != 0)
+    while (menu.items && std::strcmp(menu.items[count], MenuEndLabel) != 0)
         count++;
     int dummy = 0;
-    int &current = spec.current ? *spec.current : dummy;
+    int &current = menu.current ? *menu.current : dummy;
     if (count > 0)
         current = std::clamp(current, 0, count - 1);
 
     auto draw = [&] {
-        int x = spec.columnBefore + 1;
+        int x = menu.columnBefore + 1;
         for (int i = 0; i < count; i++) {
-            const uint8_t attr = i == current ? ColorAttr(spec.barFg, spec.barBg)
-                                              : ColorAttr(spec.textFg, spec.textBg);
-            PutText(x, spec.barRow, spec.items[i], attr);
-            x += static_cast<int>(std::strlen(spec.items[i]));
-            FillCells(x, spec.barRow, 3, ' ', ColorAttr(spec.textFg, spec.textBg));
+            const uint8_t attr = i == current ? ColorAttr(menu.barFg, menu.barBg)
+                                              : ColorAttr(menu.textFg, menu.textBg);
+            PutText(x, menu.barRow, menu.items[i], attr);
+            x += static_cast<int>(std::strlen(menu.items[i]));
+            FillCells(x, menu.barRow, 3, ' ', ColorAttr(menu.textFg, menu.textBg));
             x += 3;
         }
-        if (spec.helpTexts && helpOnScreen && count > 0)
-            ShowHelpLine(spec.helpTexts, helpRow, current, spec.helpFg, spec.helpBg);
+        if (menu.helpTexts && helpOnScreen && count > 0)
+            ShowHelpLine(menu.helpTexts, helpRow, current, menu.helpFg, menu.helpBg);
     };
 
     SetCursorShape(CURSOR_HIDDEN);
@@ -466,9 +466,9 @@ int MenuBar(const MenuBarSpec &spec)
             current = count - 1;
     }
     draw();
-    if (spec.restoreBarRow && barOnScreen)
-        RestoreRect(1, spec.barRow, ScreenColumns, spec.barRow, savedBar);
-    if (spec.restoreHelpRow && helpOnScreen)
+    if (menu.restoreBarRow && barOnScreen)
+        RestoreRect(1, menu.barRow, ScreenColumns, menu.barRow, savedBar);
+    if (menu.restoreHelpRow && helpOnScreen)
         RestoreRect(1, helpRow, ScreenColumns, helpRow, savedHelp);
     SetTextWindow(before.winLeft, before.winTop, before.winRight, before.winBottom);
     SetTextAttr(before.attribute);
@@ -481,20 +481,20 @@ int MenuBar(bool restoreBarRow, bool restoreHelpRow, const int16_t *helpRow, int
             const char *const *items, const char *const *helpTexts, int *current, int helpFg,
             int helpBg, int textFg, int textBg, int barFg, int barBg, int columnBefore)
 {
-    MenuBarSpec spec;
-    spec.restoreBarRow = restoreBarRow;
-    spec.restoreHelpRow = restoreHelpRow;
-    spec.helpRow = helpRow;
-    spec.barRow = barRow;
-    spec.items = items;
-    spec.helpTexts = helpTexts;
-    spec.current = current;
-    spec.helpFg = helpFg;
-    spec.helpBg = helpBg;
-    spec.textFg = textFg;
-    spec.textBg = textBg;
-    spec.barFg = barFg;
-    spec.barBg = barBg;
-    spec.columnBefore = columnBefore;
-    return MenuBar(spec);
+    MenuBarSpec menu;
+    menu.restoreBarRow = restoreBarRow;
+    menu.restoreHelpRow = restoreHelpRow;
+    menu.helpRow = helpRow;
+    menu.barRow = barRow;
+    menu.items = items;
+    menu.helpTexts = helpTexts;
+    menu.current = current;
+    menu.helpFg = helpFg;
+    menu.helpBg = helpBg;
+    menu.textFg = textFg;
+    menu.textBg = textBg;
+    menu.barFg = barFg;
+    menu.barBg = barBg;
+    menu.columnBefore = columnBefore;
+    return MenuBar(menu);
 }

@@ -42,7 +42,7 @@ struct MenuSpec {
 
 // Runs the menu until an item leaves it or the exit key is pressed. Returns -1 for the exit
 // key, the index for 'r', index + 1 for 'g', or the key code of Left/Right when they leave.
-int MenuSelect(const MenuSpec &spec);
+int MenuSelect(const MenuSpec &menu);
 int MenuSelect(int left, int top, int right, int bottom, const int16_t *helpRow, MenuItem *items,
                const char *const *helpTexts, const char *const *editHelpTexts, int exitKey,
                int firstRow, int firstColumn, int lineWidth, int helpFg, int helpBg, int textFg,
@@ -67,7 +67,7 @@ struct MenuBarSpec {
 };
 
 // Draws the bar, reads one key, moves the selection for Left/Right/Home/End and returns the key.
-int MenuBar(const MenuBarSpec &spec);
+int MenuBar(const MenuBarSpec &menu);
 int MenuBar(bool restoreBarRow, bool restoreHelpRow, const int16_t *helpRow, int barRow,
             const char *const *items, const char *const *helpTexts, int *current, int helpFg,
             int helpBg, int textFg, int textBg, int barFg, int barBg, int columnBefore);
