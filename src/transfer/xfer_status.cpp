@@ -269,6 +269,8 @@ void XferCheckKeyboard()
     // Outside a transfer (the window being cleared afterwards) keys are left alone.
     if (XferRecoveryDepth == 0)
         return;
+    if (XferTerminateRequested.load())
+        XferTerminate();
     while (keyboard->peek() != 0) {
         if (keyboard->read() == 0x011B)
             XferAbort();

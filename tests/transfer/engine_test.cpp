@@ -18,6 +18,7 @@
 #include "transfer/engine.h"
 #include "transfer/line_io.h"
 #include "transfer/xfer_run.h"
+#include "transfer/xfer_settings.h"
 #include "transfer/xfer_state.h"
 #include "transfer/xfer_status.h"
 #include "transfer/zframe.h"
@@ -175,6 +176,54 @@ TEST(ZmodemEngine, EscapeCancelsAReceive)
     EXPECT_EQ(log.find("received successfully"), std::string::npos) << log;
     // What arrived before the cancel is kept.
     EXPECT_GT(ReadFile(dl + "/big.bin").size(), 0u);
+}
+
+// The termination signal arrives while data flows.
+int PeekTerminateLate()
+{
+    static bool sent = false;
+    if (!sent && Xs.bytesWritten > 300000) {
+        sent = true;
+        XferTerminateRequested = 1;
+    }
+    return 0;
+}
+const XferKeyboardOps terminateKeyboard = {PeekTerminateLate, ReadEsc};
+
+TEST(ZmodemEngine, TerminationSignalEndsAReceive)
+{
+    TempDir dir;
+    std::string src = dir / "src", dl = dir / "dl";
+    mkdir(src.c_str(), 0700);
+    mkdir(dl.c_str(), 0700);
+    WriteFile(src + "/big.bin", RandomBytes(8 * 1024 * 1024, 5));
+    ASSERT_TRUE(LogOpen((dir / "usage.log").c_str(), "w"));
+    PtyPair pty;
+    pid_t sz = SpawnPeer({"sz", "-q", "big.bin"}, pty.slave, src);
+    XferSetKeyboard(&terminateKeyboard);
+    std::atomic<bool> senderGone{false};
+    int result;
+    {
+        EngineOnFd engine(pty.master, dl);
+        result = XferRunReceive(XFER_ZMODEM, dl.c_str(), "Zmodem");
+    }
+    XferSetKeyboard(nullptr);
+    LogClose();
+    EXPECT_NE(result, 0);
+    EXPECT_EQ(XferTerminateRequested.load(), 0);
+    std::thread drain([&] {
+        char buf[65536];
+        pollfd p{pty.master, POLLIN, 0};
+        while (!senderGone && poll(&p, 1, 50) >= 0)
+            if (p.revents & POLLIN)
+                (void)!read(pty.master, buf, sizeof buf);
+    });
+    EXPECT_NE(WaitPeer(sz, 60), -1);
+    senderGone = true;
+    drain.join();
+    std::string log = ReadFile(dir / "usage.log");
+    EXPECT_NE(log.find("| ERROR!\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("| Error returned from external protocol receiving file(s)"), std::string::npos) << log;
 }
 
 // A sender that offers whatever names it is given.
