@@ -27,7 +27,7 @@ void EditDialingCodes()
     std::snprintf(items[DialCodeCount].label, sizeof items[DialCodeCount].label, "%s", MenuEndLabel);
     items[DialCodeCount].type = 'n';
 
-    MenuSpec menu;
+    MenuLayout menu;
     menu.left = 15;
     menu.top = 6;
     menu.right = 51;

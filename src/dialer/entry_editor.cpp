@@ -24,9 +24,9 @@ struct EditorChoices {
 const char HalfDuplex[] = "HALF (ECHO ON)";
 const char FullDuplex[] = "FULL (ECHO OFF)";
 
-MenuSpec BaseSpec()
+MenuLayout BaseSpec()
 {
-    MenuSpec menu;
+    MenuLayout menu;
     menu.helpRow = &Config.StatusRow;
     menu.helpFg = Config.StatusFg;
     menu.helpBg = Config.StatusBg;
@@ -92,7 +92,7 @@ void ChooseProtocol(void *data)
     items.push_back(end);
     std::vector<const char *> help(items.size(), HelpProtocolChoice);
 
-    MenuSpec menu = BaseSpec();
+    MenuLayout menu = BaseSpec();
     menu.left = 20;
     menu.top = 3;
     menu.right = 41;
@@ -130,7 +130,7 @@ void ChooseEmulation(void *data)
     std::snprintf(items[EMULATION_COUNT].label, sizeof items[0].label, "%s", MenuEndLabel);
     items[EMULATION_COUNT].type = 'n';
 
-    MenuSpec menu = BaseSpec();
+    MenuLayout menu = BaseSpec();
     menu.left = 25;
     menu.top = 15;
     menu.right = 48;
@@ -239,7 +239,7 @@ void EditEntry(int index)
     }
 
     DrawBox();
-    MenuSpec menu = BaseSpec();
+    MenuLayout menu = BaseSpec();
     menu.left = 50;
     menu.top = 3;
     menu.right = 80;

@@ -54,7 +54,7 @@ void SortMenu()
         {"Sort by Total calls", 21, 0, 0, 0, 'r', nullptr, nullptr},
         {"!END!", 0, 0, 0, 0, 'n', nullptr, nullptr},
     };
-    MenuSpec menu;
+    MenuLayout menu;
     menu.left = 15;
     menu.top = 6;
     menu.right = 37;

@@ -134,7 +134,7 @@ void StoreValue(MenuItem &item, const char *text)
 }
 
 struct MenuState {
-    const MenuSpec &menu;
+    const MenuLayout &menu;
     int count;
     int current = 0;
     int firstVisible = 0;
@@ -143,7 +143,7 @@ struct MenuState {
 
 void DrawItems(const MenuState &m)
 {
-    const MenuSpec &s = m.menu;
+    const MenuLayout &s = m.menu;
     const int x0 = s.left + 1 + s.firstColumn;
     const int y0 = s.top + 1 + s.firstRow;
     const int rows = std::max(0, (s.bottom - 1) - y0 + 1);
@@ -191,7 +191,7 @@ void DrawItems(const MenuState &m)
 
 void ShowHelp(const MenuState &m, const char *const *texts)
 {
-    const MenuSpec &s = m.menu;
+    const MenuLayout &s = m.menu;
     if (texts && s.helpRow && m.count > 0)
         ShowHelpLine(texts, *s.helpRow, m.current, s.helpFg, s.helpBg);
 }
@@ -217,7 +217,7 @@ int FindHotkey(const MenuState &m, int ch)
 // Returns -2 to stay in the menu, otherwise the menu's result.
 int ActOnItem(MenuState &m)
 {
-    const MenuSpec &s = m.menu;
+    const MenuLayout &s = m.menu;
     if (m.count == 0)
         return -2;
     MenuItem &item = s.items[m.current];
@@ -295,7 +295,7 @@ void ShowHelpLine(const char *const *texts, int row, int index, int fg, int bg)
     PutCells(1, row, cells, ScreenColumns);
 }
 
-int MenuSelect(const MenuSpec &menu)
+int MenuSelect(const MenuLayout &menu)
 {
     const bool savedScroll = ScrollOnWrite;
     ScrollOnWrite = false;
@@ -387,7 +387,7 @@ int MenuSelect(int left, int top, int right, int bottom, const int16_t *helpRow,
                int textBg, int hotkeyFg, int frameFg, int frameBg, int barFg, int barBg,
                const char *title, int startItem, bool leftRightLeave)
 {
-    MenuSpec menu;
+    MenuLayout menu;
     menu.left = left;
     menu.top = top;
     menu.right = right;

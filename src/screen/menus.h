@@ -21,7 +21,7 @@ constexpr const char *MenuEndLabel = "!END!";
 // 's' char string (room for maxLength + 1), 'o' On/Off and 'y' Yes/No of an int16_t flag,
 // 'f' callback then stay (shows the string at data unless data is a small number),
 // 'g' callback then leave with index + 1, 'r' leave with the index, 'n' caption.
-struct MenuSpec {
+struct MenuLayout {
     int left = 1, top = 1, right = 80, bottom = 25;   // the box
     const int16_t *helpRow = nullptr;                  // normally &Config.StatusRow
     MenuItem *items = nullptr;
@@ -42,7 +42,7 @@ struct MenuSpec {
 
 // Runs the menu until an item leaves it or the exit key is pressed. Returns -1 for the exit
 // key, the index for 'r', index + 1 for 'g', or the key code of Left/Right when they leave.
-int MenuSelect(const MenuSpec &menu);
+int MenuSelect(const MenuLayout &menu);
 int MenuSelect(int left, int top, int right, int bottom, const int16_t *helpRow, MenuItem *items,
                const char *const *helpTexts, const char *const *editHelpTexts, int exitKey,
                int firstRow, int firstColumn, int lineWidth, int helpFg, int helpBg, int textFg,

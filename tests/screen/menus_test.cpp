@@ -64,9 +64,9 @@ protected:
     }
 
     // A box at columns 10-40, rows 3-9: five list rows from window row 1, column 2.
-    MenuSpec Spec(std::vector<MenuItem> &items)
+    MenuLayout Layout(std::vector<MenuItem> &items)
     {
-        MenuSpec s;
+        MenuLayout s;
         s.left = 10;
         s.top = 3;
         s.right = 40;
@@ -99,7 +99,7 @@ TEST_F(MenusTest, PageWithValuesHotKeysAndBlankRowsBelow)
     std::vector<MenuItem> items = {
         Item(" Port", 'd', 2, &number), Item(" Speed", 'l', 2, &speed),
         Item(" Address", 'h', 2, &hex), Item(" Init", 'f', 2, Tag(0)), End()};
-    MenuSpec s = Spec(items);
+    MenuLayout s = Layout(items);
     const std::string before = Screen();
     Keys({KeyDown, 'i', KeyEscape});
     EXPECT_EQ(MenuSelect(s), -1);
@@ -128,7 +128,7 @@ TEST_F(MenusTest, ColoursOfLabelsHotKeysAndTheBar)
 {
     std::vector<MenuItem> items = {Item(" Alpha", 'f', 2, Tag(0)), Item(" Beta", 'f', 3, Tag(1)),
                                    End()};
-    MenuSpec s = Spec(items);
+    MenuLayout s = Layout(items);
     // Capture attributes from inside the callback of the second item.
     static MenusTest *self;
     self = this;
@@ -165,7 +165,7 @@ TEST_F(MenusTest, MovingAndLeavingWithAReturnItem)
         {{KeyEscape}, -1, "the exit key"},
     };
     for (const Case &c : cases) {
-        MenuSpec s = Spec(items);
+        MenuLayout s = Layout(items);
         for (int k : c.keys)
             mem.PushKey(k);
         EXPECT_EQ(MenuSelect(s), c.result) << c.what;
@@ -178,7 +178,7 @@ TEST_F(MenusTest, ListScrollsToKeepTheCurrentItemVisible)
     for (int i = 0; i < 12; i++)
         items.push_back(Item(("Item " + std::to_string(i)).c_str(), 'f', 0, Tag(i)));
     items.push_back(End());
-    MenuSpec s = Spec(items);
+    MenuLayout s = Layout(items);
     Keys({KeyEnd, KeyEnter, KeyHome, KeyPgDn, KeyEnter, KeyEscape});
     MenuSelect(s);
     ASSERT_EQ(snapshots.size(), 2u);
@@ -200,20 +200,20 @@ TEST_F(MenusTest, HotKeys)
                                    Item(" Avocado", 'f', 2, Tag(2)), Item(" Cherry", 'r', 2),
                                    End()};
     {
-        MenuSpec s = Spec(items);
+        MenuLayout s = Layout(items);
         Keys({'a', 'a', 'A', KeyEscape});
         MenuSelect(s);
         EXPECT_EQ(called, (std::vector<int>{2, 0, 2})) << "same letter moves from one to the next";
     }
     {
         called.clear();
-        MenuSpec s = Spec(items);
+        MenuLayout s = Layout(items);
         Keys({'z', KeyEnter, KeyEscape});
         MenuSelect(s);
         EXPECT_EQ(called, (std::vector<int>{0})) << "a letter that is no hot key moves nothing";
     }
     {
-        MenuSpec s = Spec(items);
+        MenuLayout s = Layout(items);
         s.startItem = 4;
         Keys({'c'});
         EXPECT_EQ(MenuSelect(s), 3) << "the hot key of the current item selects it";
@@ -232,7 +232,7 @@ TEST_F(MenusTest, EnterEditsEachValueType)
         Item(" Letter", 'c', 0, &letter),  Item(" On", 'o', 0, &on),
         Item(" Yes", 'y', 0, &yes),        Item(" Done", 'r'),
         End()};
-    MenuSpec s = Spec(items);
+    MenuLayout s = Layout(items);
     Keys({KeyEnter, KeyEnd, KeyBackspace, '1', 'x', '-', '2', KeyEnter,   // 5 -> 12
           KeyDown, KeyEnter, KeyEnd, '0', '0', KeyEnter,                   // 2400 -> 240000
           KeyDown, KeyEnter, KeyDelete, KeyDelete, 'A', 'g', 'f', KeyEnter, // -> 0xaf
@@ -255,7 +255,7 @@ TEST_F(MenusTest, OutOfRangeNumbersAreClampedToTheirField)
 {
     int16_t number = 0;
     std::vector<MenuItem> items = {Item(" Number", 'd', 0, &number, 14, 8, 8), End()};
-    MenuSpec s = Spec(items);
+    MenuLayout s = Layout(items);
     Keys({KeyEnter, '9', '9', '9', '9', '9', '9', KeyEnter, KeyEscape});
     MenuSelect(s);
     EXPECT_EQ(number, 32767);
@@ -265,7 +265,7 @@ TEST_F(MenusTest, CallbackItems)
 {
     std::vector<MenuItem> items = {Item(" Stay", 'f', 2, Tag(7)), Item(" Go", 'g', 2, Tag(8)),
                                    Item(" Caption", 'n'), End()};
-    MenuSpec s = Spec(items);
+    MenuLayout s = Layout(items);
     Keys({KeyEnter, KeyDown, KeyDown, KeyEnter, KeyUp, KeyEnter});
     EXPECT_EQ(MenuSelect(s), 2) << "'g' leaves with its index + 1";
     EXPECT_EQ(called, (std::vector<int>{7, 8})) << "the caption does nothing";
@@ -274,7 +274,7 @@ TEST_F(MenusTest, CallbackItems)
 TEST_F(MenusTest, LeftAndRightLeaveWithoutBeingConsumed)
 {
     std::vector<MenuItem> items = {Item(" One", 'r'), End()};
-    MenuSpec s = Spec(items);
+    MenuLayout s = Layout(items);
     s.leftRightLeave = true;
     Keys({KeyRight});
     EXPECT_EQ(MenuSelect(s), KeyRight);
@@ -289,7 +289,7 @@ TEST_F(MenusTest, LeftAndRightLeaveWithoutBeingConsumed)
 TEST_F(MenusTest, NoTitleDrawsNoWindowAndRestoresTheCallersState)
 {
     std::vector<MenuItem> items = {Item(" One", 'r'), End()};
-    MenuSpec s = Spec(items);
+    MenuLayout s = Layout(items);
     s.title = "";
     SetTextWindow(2, 2, 70, 20);
     SetTextAttr(0x2A);
