@@ -24,19 +24,10 @@ struct EditorChoices {
 const char HalfDuplex[] = "HALF (ECHO ON)";
 const char FullDuplex[] = "FULL (ECHO OFF)";
 
-MenuLayout BaseSpec()
+MenuLayout BaseLayout()
 {
     MenuLayout menu;
-    menu.helpRow = &Config.StatusRow;
-    menu.helpFg = Config.StatusFg;
-    menu.helpBg = Config.StatusBg;
-    menu.textFg = Config.MenuTextFg;
-    menu.textBg = Config.MenuBg;
-    menu.hotkeyFg = Config.MenuHighlightFg;
-    menu.frameFg = Config.MenuBorderFg;
-    menu.frameBg = Config.MenuBorderBg;
-    menu.barFg = Config.MenuHighlightFg;
-    menu.barBg = Config.MenuHighlightBg;
+    UseConfiguredMenuColours(menu);
     return menu;
 }
 
@@ -92,7 +83,7 @@ void ChooseProtocol(void *data)
     items.push_back(end);
     std::vector<const char *> help(items.size(), HelpProtocolChoice);
 
-    MenuLayout menu = BaseSpec();
+    MenuLayout menu = BaseLayout();
     menu.left = 20;
     menu.top = 3;
     menu.right = 41;
@@ -130,7 +121,7 @@ void ChooseEmulation(void *data)
     std::snprintf(items[EMULATION_COUNT].label, sizeof items[0].label, "%s", MenuEndLabel);
     items[EMULATION_COUNT].type = 'n';
 
-    MenuLayout menu = BaseSpec();
+    MenuLayout menu = BaseLayout();
     menu.left = 25;
     menu.top = 15;
     menu.right = 48;
@@ -239,7 +230,7 @@ void EditEntry(int index)
     }
 
     DrawBox();
-    MenuLayout menu = BaseSpec();
+    MenuLayout menu = BaseLayout();
     menu.left = 50;
     menu.top = 3;
     menu.right = 80;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "config/config_record.h"
 #include "platform/sync.h"
 #include "screen/console.h"
 #include "screen/line_editor.h"
@@ -415,7 +416,7 @@ int MenuSelect(int left, int top, int right, int bottom, const int16_t *helpRow,
     return MenuSelect(menu);
 }
 
-int MenuBar(const MenuBarSpec &menu)
+int MenuBar(const MenuBarLayout &menu)
 {
     TextInfo before;
     GetTextInfo(before);
@@ -481,7 +482,7 @@ int MenuBar(bool restoreBarRow, bool restoreHelpRow, const int16_t *helpRow, int
             const char *const *items, const char *const *helpTexts, int *current, int helpFg,
             int helpBg, int textFg, int textBg, int barFg, int barBg, int columnBefore)
 {
-    MenuBarSpec menu;
+    MenuBarLayout menu;
     menu.restoreBarRow = restoreBarRow;
     menu.restoreHelpRow = restoreHelpRow;
     menu.helpRow = helpRow;
@@ -497,4 +498,18 @@ int MenuBar(bool restoreBarRow, bool restoreHelpRow, const int16_t *helpRow, int
     menu.barBg = barBg;
     menu.columnBefore = columnBefore;
     return MenuBar(menu);
+}
+
+void UseConfiguredMenuColours(MenuLayout &menu)
+{
+    menu.helpRow = &Config.StatusRow;
+    menu.helpFg = Config.StatusFg;
+    menu.helpBg = Config.StatusBg;
+    menu.textFg = Config.MenuTextFg;
+    menu.textBg = Config.MenuBg;
+    menu.hotkeyFg = Config.MenuHighlightFg;
+    menu.frameFg = Config.MenuBorderFg;
+    menu.frameBg = Config.MenuBorderBg;
+    menu.barFg = Config.MenuHighlightFg;
+    menu.barBg = Config.MenuHighlightBg;
 }

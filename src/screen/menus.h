@@ -40,6 +40,9 @@ struct MenuLayout {
     bool leftRightLeave = false;                       // Left/Right leave, returning the key
 };
 
+// Takes the status row and every colour of the menu from the configuration.
+void UseConfiguredMenuColours(MenuLayout &menu);
+
 // Runs the menu until an item leaves it or the exit key is pressed. Returns -1 for the exit
 // key, the index for 'r', index + 1 for 'g', or the key code of Left/Right when they leave.
 int MenuSelect(const MenuLayout &menu);
@@ -55,7 +58,7 @@ int MenuItemCount(const MenuItem *items);
 // texts[index] in the first 79 cells of screen row `row`, ▒ in column 80, all in fg on bg.
 void ShowHelpLine(const char *const *texts, int row, int index, int fg, int bg);
 
-struct MenuBarSpec {
+struct MenuBarLayout {
     bool restoreBarRow = false, restoreHelpRow = false;
     const int16_t *helpRow = nullptr;
     int barRow = 1;
@@ -67,7 +70,7 @@ struct MenuBarSpec {
 };
 
 // Draws the bar, reads one key, moves the selection for Left/Right/Home/End and returns the key.
-int MenuBar(const MenuBarSpec &menu);
+int MenuBar(const MenuBarLayout &menu);
 int MenuBar(bool restoreBarRow, bool restoreHelpRow, const int16_t *helpRow, int barRow,
             const char *const *items, const char *const *helpTexts, int *current, int helpFg,
             int helpBg, int textFg, int textBg, int barFg, int barBg, int columnBefore);

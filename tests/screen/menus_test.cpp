@@ -326,7 +326,7 @@ TEST_F(MenusTest, MenuBarMovesAndReturnsTheKey)
     const char *const bar[] = {"File", "Edit", "View", "!END!"};
     const char *const help[] = {"file help", "edit help", "view help"};
     int current = 0;
-    MenuBarSpec s;
+    MenuBarLayout s;
     s.helpRow = &Config.StatusRow;
     s.barRow = 1;
     s.items = bar;
