@@ -1,5 +1,6 @@
 #include "transfer/xfer_run.h"
 
+#include "screen/windows.h"
 #include "session/usage_log.h"
 #include "transfer/comm_port_line.h"
 #include "transfer/engine.h"
@@ -30,6 +31,8 @@ int XferRecoveryPoint(int (*entry)(int, const char *), int type, const char *lis
 int XferRunReceive(int type, const char *name, const char *rowName)
 {
     LogLine("File(s) %s received using %s protocol", name, rowName);
+    SavedScreen screen;
+    SaveScreen(screen);
     XferDrawWindow();
     XferProgress.fileSize = -1;
     XferProgress.rate = -1;
@@ -37,12 +40,15 @@ int XferRunReceive(int type, const char *name, const char *rowName)
     LogLine(result == 0 ? "File(s) received successfully"
                         : "Error returned from external protocol receiving file(s)");
     XferBegin(XFER_RECEIVING);
+    RestoreScreen(screen);
     return result;
 }
 
 int XferRunSend(int type, const char *list, const char *rowName)
 {
     LogLine("File(s) %.80s sent using %s protocol", list, rowName);
+    SavedScreen screen;
+    SaveScreen(screen);
     XferDrawWindow();
     XferProgress.fileSize = -1;
     XferProgress.rate = -1;
@@ -50,5 +56,6 @@ int XferRunSend(int type, const char *list, const char *rowName)
     LogLine(result == 0 ? "File(s) sent successfully"
                         : "Error returned from external protocol sending file(s)");
     XferBegin(XFER_SENDING);
+    RestoreScreen(screen);
     return result;
 }

@@ -9,6 +9,7 @@
 #include "config/config_record.h"
 #include "platform/sync.h"
 #include "screen/console.h"
+#include "screen/message_box.h"
 #include "transfer/line_io.h"
 #include "transfer/progress_pipe.h"
 #include "transfer/xfer_line.h"
@@ -67,13 +68,7 @@ void ShowHelpLine()
     std::string line = "\xB1 Transferring file \xB1 Press ESC to cancel transfer ";
     line.resize(79, ' ');
     line += static_cast<char>(SHADE);
-    uint8_t cells[160];
-    uint8_t attr = Attr(Config.StatusFg, Config.StatusBg);
-    for (int i = 0; i < 80; ++i) {
-        cells[2 * i] = static_cast<uint8_t>(line[static_cast<size_t>(i)]);
-        cells[2 * i + 1] = attr;
-    }
-    WriteCells(cells, sizeof cells, (Config.StatusRow > 0 ? Config.StatusRow : ConsoleRows()) - 1, 0);
+    ShowStatusText(line.c_str(), Config.StatusRow > 0 ? Config.StatusRow : ConsoleRows());
 }
 
 int ConsolePeek() { return ConsoleCurrent() ? PeekKeyCode() : 0; }

@@ -14,7 +14,9 @@
 #include "screen/console.h"
 #include "session/gates.h"
 #include "session/progress_server.h"
+#include "session/usage_log.h"
 #include "transfer/line_io.h"
+#include "transfer/xfer_run.h"
 #include "transfer/xfer_state.h"
 #include "transfer/xfer_status.h"
 
@@ -225,6 +227,37 @@ TEST_F(StatusWindow, EscapeCancelsOtherKeysAreDropped)
     char buf[64];
     ssize_t n = read(sv[1], buf, sizeof buf);
     EXPECT_EQ(std::string(buf, size_t(std::max<ssize_t>(n, 0))), std::string(10, '\x18') + std::string(10, '\x08'));
+    close(sv[0]);
+    close(sv[1]);
+}
+}
+
+namespace {
+TEST_F(StatusWindow, RunLogsItsResultAndPutsTheScreenBack)
+{
+    const uint8_t cell[2] = {'Q', 0x1E};
+    WriteCells(cell, 2, 14, 40);
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    ASSERT_TRUE(LogOpen((dir_ / "usage.log").c_str(), "w"));
+    int result;
+    {
+        EngineOnFd engine(sv[0], dir_.Path());
+        result = XferRunSend(XFER_ZMODEM, "\"/nonexistent/a b\" ", "Zmodem");
+    }
+    LogClose();
+    EXPECT_EQ(result, 128);
+    EXPECT_EQ(console_.CharAt(14, 40), 'Q');
+    EXPECT_EQ(console_.AttrAt(14, 40), 0x1E);
+    std::string log = ReadFile(dir_ / "usage.log");
+    EXPECT_NE(log.find("| File(s) \"/nonexistent/a b\"  sent using Zmodem protocol\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("| Error returned from external protocol sending file(s)\n"), std::string::npos) << log;
+    // ZRQINIT went out, then the cancel for a list without a file to send.
+    char buf[256];
+    ssize_t n = read(sv[1], buf, sizeof buf);
+    std::string wire(buf, size_t(std::max<ssize_t>(n, 0)));
+    EXPECT_EQ(wire.substr(0, 4), "**\x18" "B");
+    EXPECT_NE(wire.find(std::string(10, '\x18') + std::string(10, '\x08')), std::string::npos);
     close(sv[0]);
     close(sv[1]);
 }
