@@ -179,11 +179,11 @@ TEST(ZmodemEngine, EscapeCancelsAReceive)
 }
 
 // The termination signal arrives while data flows.
+bool terminateSent = false;
 int PeekTerminateLate()
 {
-    static bool sent = false;
-    if (!sent && Xs.bytesWritten > 300000) {
-        sent = true;
+    if (!terminateSent && Xs.bytesWritten > 300000) {
+        terminateSent = true;
         XferTerminateRequested = 1;
     }
     return 0;
@@ -200,6 +200,7 @@ TEST(ZmodemEngine, TerminationSignalEndsAReceive)
     ASSERT_TRUE(LogOpen((dir / "usage.log").c_str(), "w"));
     PtyPair pty;
     pid_t sz = SpawnPeer({"sz", "-q", "big.bin"}, pty.slave, src);
+    terminateSent = false;
     XferSetKeyboard(&terminateKeyboard);
     std::atomic<bool> senderGone{false};
     int result;
