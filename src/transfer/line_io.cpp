@@ -11,7 +11,6 @@
 #include "transfer/xfer_state.h"
 #include "transfer/xfer_status.h"
 
-std::string XferWorkingDir = ".";
 std::atomic<int> XferTerminateRequested{0};
 std::atomic<int> XferInterruptRequested{0};
 

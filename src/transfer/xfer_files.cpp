@@ -12,6 +12,7 @@
 #include "config/config_record.h"
 #include "platform/sync.h"
 #include "session/usage_log.h"
+#include "session/working_dir.h"
 #include "transfer/xfer_settings.h"
 #include "transfer/xfer_state.h"
 #include "transfer/xfer_status.h"
@@ -71,7 +72,7 @@ std::string SafeReceivedName(const char *received, bool hasInfo)
 
 std::string DownloadDirectory()
 {
-    const char *dir = Config.DownloadDir[0] ? Config.DownloadDir : XferWorkingDir.c_str();
+    const char *dir = Config.DownloadDir[0] ? Config.DownloadDir : WorkingDir;
     if (!*dir)
         dir = ".";
     size_t n = std::strlen(dir);
