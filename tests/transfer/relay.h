@@ -1,6 +1,6 @@
 // A line relay for tests and benchmarks: copies bytes both ways between two descriptors,
 // optionally throttled to a byte rate and with bytes corrupted, dropped or duplicated at
-// given rates. Runs on its own thread until stopped or until both sides have closed.
+// given rates. One thread per direction, until stopped or until that side has closed.
 #pragma once
 #include <poll.h>
 #include <unistd.h>
