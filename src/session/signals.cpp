@@ -9,6 +9,8 @@
 #include "port/comm_port.h"
 #include "session/shutdown.h"
 #include "session/startup_seams.h"
+#include "transfer/xfer_settings.h"
+#include "platform/sync.h"
 
 namespace {
 
@@ -25,16 +27,32 @@ void Wake()
 }
 
 // Handlers only note the signal; the main thread does the work outside signal context.
+// A running transfer takes the signal itself: Ctrl-C breaks a sender's streaming, a
+// termination cancels the transfer before the program ends.
 void OnInterrupt(int)
 {
+    if (XferRunning.load()) {
+        XferInterruptRequested = 1;
+        return;
+    }
     ++interrupts;
     Wake();
 }
 
 void OnTerminate(int)
 {
+    if (XferRunning.load())
+        XferTerminateRequested = 1;
     terminateRequested = true;
     Wake();
+}
+
+// The transfer notices a termination request within a status step; give it time to close
+// its files and cancel the remote side before the program ends.
+void WaitForTransferToEnd()
+{
+    for (int waited = 0; XferRunning.load() && waited < 30000; waited += 50)
+        SleepMs(50);
 }
 
 }
@@ -66,8 +84,10 @@ void HandlePendingSignals()
     char sink[64];
     while (wakePipe[0] >= 0 && read(wakePipe[0], sink, sizeof sink) > 0) {
     }
-    if (terminateRequested)
+    if (terminateRequested) {
+        WaitForTransferToEnd();
         ShutdownProgram();
+    }
     for (int n = interrupts.exchange(0); n > 0; --n) {
         if (!(Seams.HaltScript && Seams.HaltScript()))
             SendByte(0x03);

@@ -13,6 +13,7 @@
 
 std::atomic<int> XferTerminateRequested{0};
 std::atomic<int> XferInterruptRequested{0};
+std::atomic<int> XferRunning{0};
 
 namespace {
 XferLine *line = nullptr;

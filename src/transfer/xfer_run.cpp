@@ -1,4 +1,5 @@
 #include "transfer/xfer_run.h"
+#include "transfer/xfer_settings.h"
 
 #include "screen/windows.h"
 #include "session/usage_log.h"
@@ -16,12 +17,14 @@ int XferRecoveryPoint(int (*entry)(int, const char *), int type, const char *lis
     // A lost carrier cancels every transfer, not only the first of the run.
     XferProgress.carrierReported = false;
     ++XferRecoveryDepth;
+    ++XferRunning;
     int result;
     try {
         result = entry(type, list);
     } catch (const XferCancelled &) {
         result = 128;
     }
+    --XferRunning;
     --XferRecoveryDepth;
     if (!attached)
         XferAttachLine(nullptr);
