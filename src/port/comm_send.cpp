@@ -1,6 +1,5 @@
 // The send side: single bytes with the XOFF rule, raw bytes and blocks for the transfer
 // engines, typed keys with local echo, and the paced modem-string sender.
-#include <cctype>
 #include <chrono>
 #include <cstring>
 
@@ -24,6 +23,12 @@ bool HeldByXoff()
     if (!CommPort.XonXoffActive)
         return false;
     return CommPort.XoffHeld || XoffReceived();
+}
+
+// Only A-Z and a-z make control characters; the user's locale must not add letters.
+bool IsAsciiLetter(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
 using Clock = std::chrono::steady_clock;
@@ -83,8 +88,8 @@ void SendPaced(const char *s)
         if (c == '^' && next == '~') {
             PortSleep(500);
             i += 2;
-        } else if (c == '^' && std::isalpha(next)) {
-            SendByte(static_cast<uint8_t>(std::toupper(next) - 64));
+        } else if (c == '^' && IsAsciiLetter(next)) {
+            SendByte(static_cast<uint8_t>((next & ~0x20) - 64));
             i += 2;
         } else {
             SendByte(c);

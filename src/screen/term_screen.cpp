@@ -86,6 +86,13 @@ void WakePainter() {
     DirtyArrived.notify_one();
 }
 
+// A cursor that moves without a cell change must not wait for the painter's time-out. The fence
+// pairs with the painter's announcement that it sleeps, so one of the two sees the other.
+void NoteCursorMoved() {
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (PainterAsleep.load()) WakePainter();
+}
+
 inline void MarkDirty(int from, int to) {
     if (S.dirtyStart < 0 || from < S.dirtyStart) S.dirtyStart = from;
     if (to > S.dirtyEnd) S.dirtyEnd = to;
@@ -227,16 +234,19 @@ void TermClear() {
 }
 
 void TermGotoXY(int x, int y) {
-    Update hold;
-    if (!S.cells) return;
-    y = std::clamp(y, 1, S.rows);
-    S.col = std::clamp(x, 1, int(TERM_COLS));
-    if (S.origin) {
-        int top = RegionTop(), bottom = RegionBottom();
-        S.row = std::min(top + y - 1, bottom);
-    } else {
-        S.row = y;
+    {
+        Update hold;
+        if (!S.cells) return;
+        y = std::clamp(y, 1, S.rows);
+        S.col = std::clamp(x, 1, int(TERM_COLS));
+        if (S.origin) {
+            int top = RegionTop(), bottom = RegionBottom();
+            S.row = std::min(top + y - 1, bottom);
+        } else {
+            S.row = y;
+        }
     }
+    NoteCursorMoved();
 }
 
 void TermWriteBytes(const uint8_t *s, size_t n) {
@@ -250,13 +260,16 @@ void TermWriteBytes(const uint8_t *s, size_t n) {
             switch (c) {
             case 8:
                 if (S.col > 1) --S.col;
+                NoteCursorMoved();
                 continue;
             case 10:
                 ++S.row;
                 if (LineFeedLocked()) scrolled = true;
+                NoteCursorMoved();
                 continue;
             case 13:
                 S.col = 1;
+                NoteCursorMoved();
                 continue;
             default:
                 PlaceLocked(c, scrolled);
@@ -364,12 +377,18 @@ void TermPaint() {
 
 bool TermIsDirty() { return S.dirtyStart != -1; }
 
-void TermWaitDirty(int ms) {
+bool TermWaitDirty(int ms) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     std::unique_lock<std::mutex> hold(DirtyWaitLock);
     PainterAsleep.store(true);
-    DirtyArrived.wait_for(hold, std::chrono::milliseconds(ms), [] {
-        return !PainterAsleep.load() || S.dirtyStart != -1 || S.col != S.shownCol ||
-               S.row != S.shownRow;
-    });
+    bool woken = true;
+    while (PainterAsleep.load() && S.dirtyStart == -1 && S.col == S.shownCol &&
+           S.row == S.shownRow) {
+        if (DirtyArrived.wait_until(hold, deadline) == std::cv_status::timeout) {
+            woken = false;
+            break;
+        }
+    }
     PainterAsleep.store(false);
+    return woken;
 }

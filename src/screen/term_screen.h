@@ -46,5 +46,6 @@ void TermScrollUp(int top, int bottom, int n);
 void TermScrollDown(int top, int bottom, int n);
 void TermPaint();
 bool TermIsDirty();
-// Sleeps until a cell changes or ms pass (the repaint thread's idle wait).
-void TermWaitDirty(int ms);
+// Sleeps until a cell changes, the cursor moves or ms pass (the repaint thread's idle wait);
+// false when the time ran out first.
+bool TermWaitDirty(int ms);

@@ -21,7 +21,7 @@ namespace {
 constexpr int ReceiveSlice = 25;   // bytes per pass, so the gate is looked at often
 constexpr int StatusPeriodMs = 500;
 constexpr int IdleWaitMs = 100;
-constexpr int CursorWaitMs = 50;  // a cursor that moved without a cell change shows this late at most
+constexpr int IdlePaintWaitMs = 50;  // changes and cursor moves wake the painter sooner
 
 int KernelThreadId()
 {
@@ -61,7 +61,7 @@ void RepaintThread()
         ReceiveGate.WaitFor(5);
         TermPaint();
         if (!TermIsDirty())
-            TermWaitDirty(CursorWaitMs);
+            TermWaitDirty(IdlePaintWaitMs);
     }
 }
 

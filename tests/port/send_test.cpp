@@ -29,6 +29,8 @@ TEST_F(FakePortTest, SendPacedCaretNotationAndPacing)
         { "^[", 1, { "write 5E", "sleep 1", "write 5B", "sleep 1" } },
         { "", 5, {} },
         { "\xE9", -3, { "write E9", "sleep 0" } },
+        { "^\xE9^@^`", 1, { "write 5E", "sleep 1", "write E9", "sleep 1", "write 5E", "sleep 1",
+                           "write 40", "sleep 1", "write 5E", "sleep 1", "write 60", "sleep 1" } },
     };
     OpenQuietly();
     for (const Case &c : cases) {

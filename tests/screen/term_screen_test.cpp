@@ -267,6 +267,26 @@ TEST_F(TermScreenTest, ScrollPaintsAtOnceOnlyWithASmallBacklog) {
     TermReceiveBacklog = nullptr;
 }
 
+// The repaint thread sleeps while nothing changes; a cursor that moves without changing a cell
+// must wake it, or the move shows only when the sleep runs out.
+TEST_F(TermScreenTest, CursorMovesWakeTheSleepingPainter) {
+    struct Case { const char *what; void (*move)(); };
+    const Case cases[] = {
+        {"goto", [] { TermGotoXY(10, 12); }},
+        {"carriage return", [] { TermWrite("\r"); }},
+        {"backspace", [] { TermWrite("\b"); }},
+        {"line feed", [] { TermWrite("\n"); }},
+    };
+    for (const Case &c : cases) {
+        TermGotoXY(5, 5);
+        TermPaint();
+        std::thread mover(c.move);
+        bool woken = TermWaitDirty(20000);
+        mover.join();
+        EXPECT_TRUE(woken) << c.what;
+    }
+}
+
 // A writer that never stops must not keep the painter out.
 TEST_F(TermScreenTest, PainterIsNotStarvedByABusyWriter) {
     std::atomic<bool> stop{false};

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "config/config_record.h"
 #include "emulation/emulation.h"
@@ -78,4 +80,65 @@ TEST_F(ReceivePath, AddLinefeedsFollowsATranslatedCarriageReturn)
         EXPECT_EQ(TermGetRow(), c.row) << c.what;
         EXPECT_EQ(TermGetCol(), c.col) << c.what;
     }
+}
+
+namespace {
+
+// Every byte goes to the emulation as (raw, translated); an escape is recognised on the raw byte.
+std::vector<std::pair<int, int>> seen;
+int RecordChar(int raw, int translated)
+{
+    seen.emplace_back(raw, translated);
+    return 1;
+}
+int NoStart() { return 0; }
+void NoOp() {}
+int SameKey(int key) { return key; }
+const EmulationOperations Recording = {NoStart, NoStart, RecordChar, NoOp, SameKey, NoOp, NoOp, NoOp};
+
+uint8_t Table(uint8_t b)
+{
+    switch (b) {
+    case 'R': return '\r';   // a byte that becomes CR
+    case '\r': return 'c';   // a CR that becomes something else
+    case '\n': return 'n';   // the added LF is translated too
+    case 27: return '*';
+    default: return b;
+    }
+}
+int HookNToL(int c) { return c == 'n' ? 'l' : c; }
+
+}
+
+TEST_F(ReceivePath, RawAndTranslatedReachTheEmulationAndTheAddedLineFeedIsTranslated)
+{
+    using Seen = std::vector<std::pair<int, int>>;
+    struct Case { int lineFeeds; const char *bytes; Seen expected; const char *what; };
+    const Case cases[] = {
+        {0, "a\x1b", {{'a', 'a'}, {27, '*'}}, "raw and translated byte side by side"},
+        {1, "R", {{'R', '\r'}, {'\n', 'l'}}, "a translated CR gets the LF, itself translated and hooked"},
+        {1, "\r", {{'\r', 'c'}}, "a raw CR that translates to something else gets none"},
+        {0, "R", {{'R', '\r'}}, "no LF without add-linefeeds"},
+    };
+    for (const Case &c : cases) {
+        InputTranslate = Table;
+        SetReceiveHook(HOOK_NUMBER_DETECT, HookNToL);
+        Config.LineFeeds = static_cast<int16_t>(c.lineFeeds);
+        EmulationOps.store(&Recording);
+        seen.clear();
+        ReceiveBytes(reinterpret_cast<const uint8_t *>(c.bytes), std::char_traits<char>::length(c.bytes));
+        EXPECT_EQ(seen, c.expected) << c.what;
+    }
+    EmulationOps.store(nullptr);
+}
+
+TEST_F(ReceivePath, AnsiSeesTheRawEscapeWhateverTheTableMakesOfIt)
+{
+    InputTranslate = Table;
+    SelectEmulation(EMULATION_ANSI);
+    ReceiveBytes(reinterpret_cast<const uint8_t *>("\x1b[3;5Hq"), 7);
+    EXPECT_EQ(TermGetRow(), 3);
+    EXPECT_EQ(TermGetCol(), 6);
+    EXPECT_EQ(Cell(3, 5), 'q');
+    SelectEmulation(EMULATION_TTY);
 }
