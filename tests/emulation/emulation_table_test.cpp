@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "emu_harness.h"
 
@@ -46,6 +47,31 @@ TEST(EmulationTable, NumberOutOfRangeRestartsTheCurrentOne) {
         EXPECT_EQ(EmulationOps.load(), &AnsiEmulation);
         EXPECT_EQ(TermScreen.wrap, 1);
     }
+}
+
+// The emulation being left stops before the chosen one starts, also when nothing changes.
+std::string calls;
+int LeftStop() { calls += "stop "; return 0; }
+int LeftStart() { calls += "start "; return 5; }
+const EmulationOperations Left = {LeftStart, LeftStop, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr};
+
+TEST(EmulationTable, TheOldStopRunsBeforeTheNewStart) {
+    struct Case { int n; const char *calls; int result; const char *what; };
+    const Case cases[] = {
+        {EMULATION_TTY, "stop ", 0, "a new emulation: the old one stops, TTY starts"},
+        {9, "stop start ", 5, "a bad number restarts the old one"},
+    };
+    for (const Case &c : cases) {
+        Fresh(EMULATION_TTY);
+        TermSetWrap(0);
+        EmulationOps.store(&Left);
+        calls.clear();
+        EXPECT_EQ(SelectEmulation(c.n), c.result) << c.what;
+        EXPECT_EQ(calls, c.calls) << c.what;
+        EXPECT_EQ(TermScreen.wrap, c.n == EMULATION_TTY) << c.what;
+    }
+    EmulationOps.store(nullptr);
 }
 
 TEST(EmulationTable, NothingActiveBeforeTheFirstSelection) {
