@@ -8,6 +8,11 @@
 
 namespace {
 std::atomic<int> threadIds[THREAD_ROLE_COUNT];
+std::atomic<bool> transferRunning{false};
+
+// Nice values per role in terminal mode and during a transfer; the port reader sets its own.
+constexpr int NormalNice[THREAD_ROLE_COUNT] = {0, 5, 0, 0, 0};
+constexpr int TransferNice[THREAD_ROLE_COUNT] = {0, 19, 0, 0, 19};
 
 void SetNice(ThreadRole role, int value)
 {
@@ -15,25 +20,31 @@ void SetNice(ThreadRole role, int value)
     if (tid > 0)
         (void)setpriority(PRIO_PROCESS, static_cast<id_t>(tid), value);
 }
+
+void ApplyAll(const int (&nice)[THREAD_ROLE_COUNT])
+{
+    for (ThreadRole role : {THREAD_STATUS, THREAD_RECEIVE, THREAD_KEYBOARD, THREAD_REPAINT})
+        SetNice(role, nice[role]);
+}
 }
 
 void RegisterThreadId(ThreadRole role, int tid)
 {
     threadIds[role] = tid;
+    // The threads start while start-up applies the priorities: one that registers late
+    // takes the priority in force instead of missing it.
+    if (role != THREAD_PORT_READER)
+        SetNice(role, transferRunning ? TransferNice[role] : NormalNice[role]);
 }
 
 void NormalPriorities()
 {
-    SetNice(THREAD_STATUS, 5);
-    SetNice(THREAD_RECEIVE, 0);
-    SetNice(THREAD_KEYBOARD, 0);
-    SetNice(THREAD_REPAINT, 0);
+    transferRunning = false;
+    ApplyAll(NormalNice);
 }
 
 void TransferPriorities()
 {
-    SetNice(THREAD_STATUS, 19);
-    SetNice(THREAD_RECEIVE, 0);
-    SetNice(THREAD_KEYBOARD, 0);
-    SetNice(THREAD_REPAINT, 19);
+    transferRunning = true;
+    ApplyAll(TransferNice);
 }

@@ -59,5 +59,6 @@ void ShutdownProgram()
         std::printf("Could not save VR.CFG: %s\n", ConfigError().c_str());
     std::fflush(nullptr);
     // Worker threads may be inside the console or the link: leave without running destructors.
-    _exit(0);
+    // Settings that could not be kept make the exit a failure for whoever started us.
+    _exit(saved ? 0 : 1);
 }

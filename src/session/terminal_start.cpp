@@ -46,8 +46,9 @@ void SendPermanentInit()
     for (char &c : init)
         if (c == '\n')
             c = '\r';
-    ShowTerminalMessage("For your modem to work properly its permanent memory may need to be changed.\n\r");
-    if (!AskYesNo("Send permanent initialization string? "))
+    // Asked on the console like the online question, so that clearing it leaves nothing behind.
+    if (!AskYesNo("For your modem to work properly its permanent memory may need to be changed.\n\r"
+                  "Send permanent initialization string? "))
         return;
     ShowTerminalMessage("Sending one-time initialization string...");
     SendByte('\r');

@@ -102,3 +102,18 @@ TEST(EndToEnd, UsageLogRunsFromStartToExit)
     EXPECT_EQ(after.LogEnabled, 1);
     fs::remove_all(dir);
 }
+
+TEST(EndToEnd, ExitThatCannotSaveTheConfigurationFails)
+{
+    std::string dir = FreshDir();
+    // A directory in the way of VR.CFG: neither read nor written, whoever runs the test.
+    fs::create_directory(dir + "/VR.CFG");
+    TmuxSession tmux(Binary, dir);
+    ASSERT_TRUE(tmux.WaitFor("for menu command screen", 20000)) << tmux.Screen();
+    ExitThroughCommandMenu(tmux);
+    ASSERT_TRUE(tmux.WaitFor("EXITED=", 15000)) << tmux.Screen();
+    std::string screen = tmux.Screen();
+    EXPECT_NE(screen.find("Could not save VR.CFG"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("EXITED=1"), std::string::npos) << screen;
+    fs::remove_all(dir);
+}

@@ -11,14 +11,15 @@
 
 class TmuxSession {
 public:
-    // command runs in directory dir under the given TERM.
+    // command runs in directory dir under the given TERM. The pane's shell, not the one that
+    // starts tmux, expands the exit status.
     TmuxSession(const std::string &command, const std::string &dir,
                 const std::string &term = "tmux-256color", int cols = 80, int rows = 25)
     {
         socket_ = "vrtest" + std::to_string(getpid()) + "_" + std::to_string(counter()++);
         Run("tmux -L " + socket_ + " -f /dev/null new-session -d -x " + std::to_string(cols) +
             " -y " + std::to_string(rows) + " -c '" + dir + "' -e TERM=" + term + " \"" +
-            "TERM=" + term + " " + command + "; echo EXITED=$? ; sleep 30\"");
+            "TERM=" + term + " " + command + "; echo EXITED=\\$? ; sleep 30\"");
         Run("tmux -L " + socket_ + " set-option -g status off");
         Run("tmux -L " + socket_ + " set-option -g escape-time 0");
     }
