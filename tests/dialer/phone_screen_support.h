@@ -11,15 +11,16 @@
 #include "dialer_fixture.h"
 #include "platform/cp437.h"
 
-struct TempDir {
+// Named apart from the TempDir of book_fixture.h: two classes of one name in one program clash.
+struct ScreenTempDir {
     std::filesystem::path path;
-    TempDir()
+    ScreenTempDir()
     {
         path = std::filesystem::temp_directory_path() /
                ("vr_phone_" + std::to_string(getpid()) + "_" + std::to_string(counter()++));
         std::filesystem::create_directories(path);
     }
-    ~TempDir() { std::filesystem::remove_all(path); }
+    ~ScreenTempDir() { std::filesystem::remove_all(path); }
     std::string operator/(const char *name) const { return (path / name).string(); }
     static int &counter()
     {

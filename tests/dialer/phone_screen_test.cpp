@@ -17,7 +17,7 @@ enum : int {
 };
 
 struct ScreenWorld : DialerWorld {
-    TempDir dir;
+    ScreenTempDir dir;
     ScreenWorld(int rows = 25)
     {
         Config.ScreenRows = static_cast<int16_t>(rows);
