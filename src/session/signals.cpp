@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/console_ncurses.h"
 #include "port/comm_port.h"
 #include "session/shutdown.h"
 #include "session/startup_seams.h"
@@ -17,6 +18,7 @@ namespace {
 int wakePipe[2] = {-1, -1};
 std::atomic<int> interrupts{0};
 std::atomic<bool> terminateRequested{false};
+std::atomic<bool> serving{false};
 
 void Wake()
 {
@@ -39,8 +41,16 @@ void OnInterrupt(int)
     Wake();
 }
 
-void OnTerminate(int)
+void OnTerminate(int sig)
 {
+    if (!serving.load()) {
+        // Start-up waits where nobody looks for the request (prompts, modem pauses), and
+        // nothing changed in this run is waiting to be saved yet: end at once.
+        ConsoleRestoreTerminalFromSignal();
+        signal(sig, SIG_DFL);
+        raise(sig);
+        return;
+    }
     if (XferRunning.load())
         XferTerminateRequested = 1;
     terminateRequested = true;
@@ -72,6 +82,13 @@ void InstallSignalHandlers()
     sa.sa_handler = SIG_IGN;
     sigaction(SIGQUIT, &sa, nullptr);   // the break signal
     sigaction(SIGPIPE, &sa, nullptr);   // a vanished peer is seen as a write error
+}
+
+void ServeSignals()
+{
+    serving = true;
+    if (terminateRequested.load())
+        Wake();
 }
 
 int SignalWakeFd()

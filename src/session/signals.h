@@ -4,6 +4,10 @@
 
 void InstallSignalHandlers();
 
+// Until this is called (start-up), a termination signal ends the program at once; from then
+// on the main thread handles it through HandlePendingSignals.
+void ServeSignals();
+
 // Readable when a signal is waiting to be handled by HandlePendingSignals.
 int SignalWakeFd();
 

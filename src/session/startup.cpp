@@ -171,6 +171,8 @@ int RunVantorel(int argc, char **argv)
 
     StartPortReader();
     TerminalStart(cl);
+    // From here the main thread is never long away from the signal loop.
+    ServeSignals();
     StartWorkerThreads(cl);
 
     if (EnsurePipeDirectory() == 0)

@@ -62,7 +62,8 @@ TEST(EndToEnd, SigtermSavesAndRestoresTheTerminal)
 {
     std::string dir = FreshDir();
     TmuxSession tmux(WithTerminalCheck(dir), dir);
-    ASSERT_TRUE(tmux.WaitFor("TERMINAL MODE", 15000)) << tmux.Screen();
+    // The status line: start-up is over and the session handles the signal in order.
+    ASSERT_TRUE(tmux.WaitFor("Offline", 15000)) << tmux.Screen();
     std::system(("kill -TERM $(cat " + dir + "/pid)").c_str());
     ASSERT_TRUE(tmux.WaitFor("EXITED=0", 15000)) << tmux.Screen();
     EXPECT_EQ(fs::file_size(dir + "/VR.CFG"), 9354u);
@@ -115,5 +116,21 @@ TEST(EndToEnd, ExitThatCannotSaveTheConfigurationFails)
     std::string screen = tmux.Screen();
     EXPECT_NE(screen.find("Could not save VR.CFG"), std::string::npos) << screen;
     EXPECT_NE(screen.find("EXITED=1"), std::string::npos) << screen;
+    fs::remove_all(dir);
+}
+
+TEST(EndToEnd, SigtermAtAStartUpPromptEndsTheProgram)
+{
+    std::string dir = FreshDir();
+    // A phone book of no known size: start-up stops at the directory-name prompt.
+    std::ofstream(dir + "/VRFON", std::ios::binary) << std::string(63, 'x');
+    TmuxSession tmux(WithTerminalCheck(dir), dir);
+    ASSERT_TRUE(tmux.WaitFor("Dialing Directory Name", 15000)) << tmux.Screen();
+    std::system(("kill -TERM $(cat " + dir + "/pid)").c_str());
+    ASSERT_TRUE(tmux.WaitFor("EXITED=", 15000)) << tmux.Screen();
+    std::string screen = tmux.Screen();
+    EXPECT_NE(screen.find("EXITED=143"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("echo+icanon+"), std::string::npos) << screen;
+    EXPECT_EQ(fs::file_size(dir + "/VRFON"), 63u) << "the unknown book is left alone";
     fs::remove_all(dir);
 }

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 #include <unistd.h>
 
@@ -58,6 +59,7 @@ TEST(Signals, TerminationDuringATransferCancelsItBeforeTheProgramEnds)
             static MemoryConsole console(25);
             ConsoleAttach(&console);
             InstallSignalHandlers();
+            ServeSignals();
             XferRunning = 1;
             // The transfer: sees the request, cancels, and ends.
             std::thread([] {
@@ -71,5 +73,26 @@ TEST(Signals, TerminationDuringATransferCancelsItBeforeTheProgramEnds)
             _exit(4);  // not reached: the program ends in order
         },
         ::testing::ExitedWithCode(0), "transfer cancelled");
+    std::system((std::string("rm -rf ") + dir).c_str());
+}
+
+TEST(Signals, TerminationDuringStartUpEndsAtOnceWithoutSaving)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    char dir[] = "/tmp/vrsigXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    EXPECT_EXIT(
+        {
+            if (chdir(dir) != 0)
+                _exit(3);
+            static MemoryConsole console(25);
+            ConsoleAttach(&console);
+            InstallSignalHandlers();
+            // Start-up is waiting at a prompt: the signal alone must end the program.
+            std::raise(SIGTERM);
+            _exit(4);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_FALSE(std::filesystem::exists(std::string(dir) + "/VR.CFG")) << "nothing saved";
     std::system((std::string("rm -rf ") + dir).c_str());
 }
