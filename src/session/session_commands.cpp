@@ -158,7 +158,12 @@ std::string EditorCommandLine(const char *fileName)
         const char *plain = std::getenv("EDITOR");
         editor = visual && *visual ? visual : plain && *plain ? plain : "vi";
     }
-    return editor + " " + ShellQuote(fileName);
+    // A name from a phone book or a prompt that begins with "-" would be an editor option
+    // ("vi -c..." runs commands): give it as a path instead.
+    std::string name = fileName ? fileName : "";
+    if (!name.empty() && name[0] == '-')
+        name = "./" + name;
+    return editor + " " + ShellQuote(name.c_str());
 }
 
 void EditFile(const char *name)

@@ -126,6 +126,9 @@ TEST_F(ShellTest, EditorGetsTheFileNameAsOneWord)
         EXPECT_EQ(EditorCommandLine("f"), "ed 'f'");
         ScopedEnv noEditor("EDITOR", nullptr);
         EXPECT_EQ(EditorCommandLine("f"), "vi 'f'");
+        EXPECT_EQ(EditorCommandLine("-c:!touch pwned"), "vi './-c:!touch pwned'")
+            << "a name is never taken for an option";
+        EXPECT_EQ(EditorCommandLine("/tmp/-x"), "vi '/tmp/-x'");
     }
 }
 
