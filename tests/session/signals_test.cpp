@@ -25,6 +25,39 @@ bool HaltRunningScript()
 
 }
 
+// Scratch directory of a death test. The "threadsafe" style runs the test again in a child
+// process, which finds its parent's directory in the environment instead of making (and
+// leaving behind) one of its own.
+class DeathTestDir {
+public:
+    DeathTestDir()
+    {
+        if (const char *inherited = std::getenv(Variable)) {
+            path_ = inherited;
+            return;
+        }
+        char tmpl[] = "/tmp/vrsigXXXXXX";
+        if (mkdtemp(tmpl) != nullptr)
+            path_ = tmpl;
+        setenv(Variable, path_.c_str(), 1);
+        owner_ = true;
+    }
+    ~DeathTestDir()
+    {
+        if (!owner_)
+            return;
+        unsetenv(Variable);
+        std::filesystem::remove_all(path_);
+    }
+    const char *c_str() const { return path_.c_str(); }
+    std::string operator+(const char *tail) const { return path_ + tail; }
+
+private:
+    static constexpr const char *Variable = "VR_SIGNALS_TEST_DIR";
+    std::string path_;
+    bool owner_ = false;
+};
+
 TEST(Signals, InterruptHaltsTheScriptOrGoesToARunningTransfer)
 {
     InstallSignalHandlers();
@@ -50,11 +83,11 @@ TEST(Signals, InterruptHaltsTheScriptOrGoesToARunningTransfer)
 TEST(Signals, TerminationDuringATransferCancelsItBeforeTheProgramEnds)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    char dir[] = "/tmp/vrsigXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    DeathTestDir dir;
+    ASSERT_NE(*dir.c_str(), '\0');
     EXPECT_EXIT(
         {
-            if (chdir(dir) != 0)
+            if (chdir(dir.c_str()) != 0)
                 _exit(3);
             static MemoryConsole console(25);
             ConsoleAttach(&console);
@@ -73,17 +106,16 @@ TEST(Signals, TerminationDuringATransferCancelsItBeforeTheProgramEnds)
             _exit(4);  // not reached: the program ends in order
         },
         ::testing::ExitedWithCode(0), "transfer cancelled");
-    std::system((std::string("rm -rf ") + dir).c_str());
 }
 
 TEST(Signals, TerminationDuringStartUpEndsAtOnceWithoutSaving)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    char dir[] = "/tmp/vrsigXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    DeathTestDir dir;
+    ASSERT_NE(*dir.c_str(), '\0');
     EXPECT_EXIT(
         {
-            if (chdir(dir) != 0)
+            if (chdir(dir.c_str()) != 0)
                 _exit(3);
             static MemoryConsole console(25);
             ConsoleAttach(&console);
@@ -93,6 +125,5 @@ TEST(Signals, TerminationDuringStartUpEndsAtOnceWithoutSaving)
             _exit(4);
         },
         ::testing::KilledBySignal(SIGTERM), "");
-    EXPECT_FALSE(std::filesystem::exists(std::string(dir) + "/VR.CFG")) << "nothing saved";
-    std::system((std::string("rm -rf ") + dir).c_str());
+    EXPECT_FALSE(std::filesystem::exists(dir + "/VR.CFG")) << "nothing saved";
 }
