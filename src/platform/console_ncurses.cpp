@@ -17,6 +17,7 @@
 #include <string>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -108,6 +109,7 @@ public:
     void SetCursorShape(int shape) override;
     void Flush() override;
     int ReadKey(int waitMs) override;
+    int TerminalGone(int waitMs);
     void WakeReader() override;
     void SetKeyboardRaw() override;
     void Bell() override;
@@ -565,12 +567,13 @@ int NcursesConsole::ReadKey(int waitMs)
         }
         if (woken_.exchange(false))
             return 0;
+        // Even a read that must not wait looks at the terminal once, to notice it has gone.
         int timeout = -1;
+        bool lastLook = false;
         if (waitMs >= 0) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0)
-                return 0;
-            timeout = int(left.count());
+            lastLook = left.count() <= 0;
+            timeout = lastLook ? 0 : int(left.count());
         }
         struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeFd, POLLIN, 0}};
         int n = poll(fds, 2, timeout);
@@ -581,9 +584,22 @@ int NcursesConsole::ReadKey(int waitMs)
             while (read(wakeFd, drain, sizeof drain) > 0) {
             }
         }
-        if (n > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(fds[0].revents & POLLIN))
-            return 0;  // the terminal went away
+        if (n > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)))
+            return TerminalGone(waitMs);
+        if (lastLook && !(n > 0 && (fds[0].revents & POLLIN)))
+            return 0;
     }
+}
+
+// The terminal went away without a hang-up signal reaching us (or before it did): end the
+// session as a hang-up would, once, and never spin on the dead descriptor afterwards.
+int NcursesConsole::TerminalGone(int waitMs)
+{
+    static std::atomic<bool> reported{false};
+    if (!reported.exchange(true))
+        kill(getpid(), SIGHUP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(waitMs >= 0 ? waitMs : 1000));
+    return 0;
 }
 
 void NcursesConsole::WakeReader()
