@@ -102,6 +102,14 @@ long PipeServer::Write(const void *data, size_t length)
     return n;
 }
 
+bool PipeServer::WaitWritable(int ms)
+{
+    if (client_ < 0)
+        return false;
+    pollfd p{client_, POLLOUT, 0};
+    return poll(&p, 1, ms) > 0 && (p.revents & POLLOUT);
+}
+
 bool PipeServer::WaitEvent(int ms, int extraFd)
 {
     pollfd p[2];

@@ -20,6 +20,8 @@ public:
     void Disconnect();
     // Writes without blocking and without SIGPIPE; the count written, or -1.
     long Write(const void *data, size_t length);
+    // Waits up to ms until the connected client can take more; false on time-out.
+    bool WaitWritable(int ms);
     // Waits up to ms for a client to arrive or the connected one to go; false on time-out.
     bool WaitEvent(int ms, int extraFd = -1);
     int ClientFd() const { return client_; }

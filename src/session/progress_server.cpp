@@ -7,6 +7,7 @@
 namespace {
 std::mutex pipeMutex;   // the transfer code writes from the keyboard thread
 std::string pipePath;
+constexpr int CompleteMessageMs = 200;
 }
 
 PipeServer &ProgressPipe()
@@ -38,10 +39,31 @@ void ServeProgressPipeOnce(int waitMs, int wakeFd)
     }
 }
 
+// A message goes out whole or not at all. A client that is too slow for the first byte loses
+// that message; one that stops reading in the middle of a message is dropped, since half a
+// message would throw its reader out of step. Either way the transfer is never held up long.
 void ProgressPipeSend(const void *data, size_t length)
 {
     if (!PipeConnected)
         return;
     std::lock_guard<std::mutex> lock(pipeMutex);
-    (void)ProgressPipe().Write(data, length);
+    PipeServer &pipe = ProgressPipe();
+    const char *next = static_cast<const char *>(data);
+    size_t left = length;
+    bool started = false;
+    while (left > 0) {
+        long n = pipe.Write(next, left);
+        if (n > 0) {
+            started = true;
+            next += n;
+            left -= static_cast<size_t>(n);
+            continue;
+        }
+        if (!started)
+            return;
+        if (!pipe.WaitWritable(CompleteMessageMs)) {
+            pipe.Disconnect();
+            return;
+        }
+    }
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
@@ -111,4 +112,48 @@ TEST(ProgressPipe, WritesWithoutClientAreDropped)
     ServerThread server(path);
     ProgressPipeSend("F", 1);  // must neither block nor raise SIGPIPE
     EXPECT_EQ(PipeConnected.load(), 0);
+}
+
+TEST(ProgressPipe, AMessageCutShortIsNeverFollowedByAnother)
+{
+    std::string path = TempSocketPath();
+    ServerThread server(path);
+    int client = ConnectWithin(path, 2);
+    ASSERT_GE(client, 0);
+    ASSERT_TRUE(WaitFor([] { return PipeConnected.load() == 1; }, 2000));
+
+    auto readAll = [client] {
+        std::string got;
+        char buf[65536];
+        for (;;) {
+            pollfd p{client, POLLIN, 0};
+            if (poll(&p, 1, 300) <= 0)
+                break;
+            long n = read(client, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            got.append(buf, static_cast<size_t>(n));
+        }
+        return got;
+    };
+
+    // Far more than the socket holds while the client reads nothing: somewhere a message
+    // only partly fits.
+    const size_t size = 50000;
+    for (int i = 0; i < 40; ++i) {
+        const std::string message(size, char('A' + i % 26));
+        ProgressPipeSend(message.data(), message.size());
+    }
+    std::string first = readAll();
+    ASSERT_GT(first.size(), 0u);
+
+    // Once the client reads again, a new message must not be glued onto a cut one.
+    const std::string later(10, 'z');
+    ProgressPipeSend(later.data(), later.size());
+    std::string second = readAll();
+    close(client);
+    if (first.size() % size != 0)
+        EXPECT_EQ(second, "") << "a message followed one cut at " << first.size() % size << " bytes";
+    else
+        EXPECT_EQ(second, later);
 }
