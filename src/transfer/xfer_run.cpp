@@ -31,34 +31,45 @@ int XferRecoveryPoint(int (*entry)(int, const char *), int type, const char *lis
     return result;
 }
 
-int XferRunReceive(int type, const char *name, const char *rowName)
+namespace {
+
+// What differs between the two directions of a run.
+struct RunDirection {
+    int (*entry)(int, const char *);
+    int state;
+    const char *success;
+    const char *failure;
+};
+
+const RunDirection Receiving = {EngineReceive, XFER_RECEIVING, "File(s) received successfully",
+                                "Error returned from external protocol receiving file(s)"};
+const RunDirection Sending = {EngineSend, XFER_SENDING, "File(s) sent successfully",
+                              "Error returned from external protocol sending file(s)"};
+
+int Run(const RunDirection &how, int type, const char *files)
 {
-    LogLine("File(s) %s received using %s protocol", name, rowName);
     SavedScreen screen;
     SaveScreen(screen);
     XferDrawWindow();
     XferProgress.fileSize = -1;
     XferProgress.rate = -1;
-    int result = XferRecoveryPoint(EngineReceive, type, name);
-    LogLine(result == 0 ? "File(s) received successfully"
-                        : "Error returned from external protocol receiving file(s)");
-    XferBegin(XFER_RECEIVING);
+    int result = XferRecoveryPoint(how.entry, type, files);
+    LogLine("%s", result == 0 ? how.success : how.failure);
+    XferBegin(how.state);
     RestoreScreen(screen);
     return result;
+}
+
+}
+
+int XferRunReceive(int type, const char *name, const char *rowName)
+{
+    LogLine("File(s) %s received using %s protocol", name, rowName);
+    return Run(Receiving, type, name);
 }
 
 int XferRunSend(int type, const char *list, const char *rowName)
 {
     LogLine("File(s) %.80s sent using %s protocol", list, rowName);
-    SavedScreen screen;
-    SaveScreen(screen);
-    XferDrawWindow();
-    XferProgress.fileSize = -1;
-    XferProgress.rate = -1;
-    int result = XferRecoveryPoint(EngineSend, type, list);
-    LogLine(result == 0 ? "File(s) sent successfully"
-                        : "Error returned from external protocol sending file(s)");
-    XferBegin(XFER_SENDING);
-    RestoreScreen(screen);
-    return result;
+    return Run(Sending, type, list);
 }
