@@ -1,7 +1,8 @@
 // ZMODEM against lrzsz the way the program runs: our engine through CommPort (the port reader
-// and the receive queue in the path), on a pty's device side as a serial line would be. Every
-// run goes sender -> pty A -> relay -> pty B -> receiver, both programs on the slave ends, the
-// relay the same for lrzsz and for us, unthrottled and at 115200 bit/s (11,520 bytes/s).
+// and the receive queue in the path), on a pty's device side as a serial line would be. Each
+// row runs lrzsz and ours on the same line: a direct pty pair (the peer on the master), or
+// sender -> pty A -> relay -> pty B -> receiver with both programs on slave ends, unthrottled
+// and at 115200 bit/s (11,520 bytes/s).
 // Runs alternate lrzsz and ours; min and median of the rounds; ratio = lrzsz time / our time.
 // The clock stops when the sender has finished: it has had the receiver's ZFIN, so the file is
 // complete and closed. (rz then waits up to 30 s for an "OO" that sz's own flush on exit can
@@ -40,6 +41,39 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+double Cpu(const rusage &r)
+{
+    return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU of this process: our engine and port reader (the relay runs in a process of its own).
+double OwnCpu()
+{
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return Cpu(r);
+}
+
+// The relay in a child process, so that its CPU is counted for neither side. Forked before our
+// port reader starts.
+struct RelayProcess {
+    pid_t pid;
+    RelayProcess(int a, int b, const RelayFaults &f)
+    {
+        pid = fork();
+        if (pid == 0) {
+            LineRelay relay(a, b, f, f);
+            for (;;)
+                pause();
+        }
+    }
+    ~RelayProcess()
+    {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+};
 
 struct Pty {
     int master = -1, slave = -1;
@@ -90,14 +124,17 @@ struct PeerWait {
     pid_t pid;
     Clock::time_point end;
     int status = -1;
+    double cpu = 0;
     std::atomic<bool> done{false};
     std::thread thread;
     explicit PeerWait(pid_t p) : pid(p)
     {
         thread = std::thread([this] {
             int st = 0;
-            waitpid(pid, &st, 0);
+            rusage r{};
+            wait4(pid, &st, 0, &r);
             end = Clock::now();
+            cpu = Cpu(r);
             status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
             done = true;
         });
@@ -168,44 +205,64 @@ enum Direction { RECEIVE, SEND };
 
 struct Result {
     double seconds = 0;
+    double cpu = 0;  // the receiver's for a receive, the sender's for a send
     bool ok = false;
 };
 
 // One transfer of the file: lrzsz to lrzsz, or ours at the receiving or sending end.
-Result Run(Side side, Direction dir, const std::string &base, const std::string &file, long rate)
+// The line: a direct pty pair, or two pty pairs joined by the relay (rate 0: unthrottled).
+enum Path { DIRECT, RELAY };
+
+// One transfer of the file: lrzsz to lrzsz, or ours at the receiving or sending end.
+// Direct: the receiver of a receive row is on the slave (ours there as on a serial device),
+// the sender of a send row likewise (ours); the peer on the master. Relay: both on slaves.
+Result Run(Side side, Direction dir, Path path, const std::string &base, const std::string &file, long rate)
 {
     std::string src = base + "/src", dst = Folder(base, "dst");
     unlink((dst + "/" + file).c_str());
     RelayFaults line;
     line.bytesPerSecond = rate;
-    Pty a, b;  // sender on a's slave, receiver on b's slave
-    bool ourReceiver = side == OURS && dir == RECEIVE, ourSender = side == OURS && dir == SEND;
-    if (ourReceiver)
-        OpenOurPort(b);
-    if (ourSender)
-        OpenOurPort(a);
-    std::unique_ptr<LineRelay> relay(new LineRelay(a.master, b.master, line, line));
+    Pty a, b;
+    int senderFd, receiverFd;
+    const Pty *ourPty;
+    std::unique_ptr<RelayProcess> relay;
+    if (path == RELAY) {
+        relay.reset(new RelayProcess(a.master, b.master, line));
+        senderFd = a.slave;
+        receiverFd = b.slave;
+        ourPty = dir == RECEIVE ? &b : &a;
+    } else {
+        senderFd = dir == RECEIVE ? a.master : a.slave;
+        receiverFd = dir == RECEIVE ? a.slave : a.master;
+        ourPty = &a;
+    }
+    if (side == OURS)
+        OpenOurPort(*ourPty);
     Result res;
+    double cpu0 = OwnCpu();
     auto start = Clock::now();
     if (side == LRZSZ) {
-        PeerWait rz(Spawn({"rz", "-q", "-y"}, b.slave, dst));
-        PeerWait sz(Spawn({"sz", "-q", file}, a.slave, src));
+        PeerWait rz(Spawn({"rz", "-q", "-y"}, receiverFd, dst));
+        PeerWait sz(Spawn({"sz", "-q", file}, senderFd, src));
         sz.Join();
         rz.JoinAfterSender();
         res.seconds = Seconds(start, sz.end);
+        res.cpu = dir == RECEIVE ? rz.cpu : sz.cpu;
         res.ok = sz.status == 0;
-    } else if (ourReceiver) {
+    } else if (dir == RECEIVE) {
         std::snprintf(Config.DownloadDir, sizeof Config.DownloadDir, "%s", dst.c_str());
-        PeerWait sz(Spawn({"sz", "-q", file}, a.slave, src));
+        PeerWait sz(Spawn({"sz", "-q", file}, senderFd, src));
         int r = XferRecoveryPoint(EngineReceive, XFER_ZMODEM, "");
+        res.cpu = OwnCpu() - cpu0;
         sz.Join();
         res.seconds = Seconds(start, sz.end);
         res.ok = r == 0 && sz.status == 0;
     } else {
-        PeerWait rz(Spawn({"rz", "-q", "-y"}, b.slave, dst));
+        PeerWait rz(Spawn({"rz", "-q", "-y"}, receiverFd, dst));
         std::string list = "\"" + src + "/" + file + "\" ";
         int r = XferRecoveryPoint(EngineSend, XFER_ZMODEM, list.c_str());
         auto end = Clock::now();
+        res.cpu = OwnCpu() - cpu0;
         rz.Join();
         res.seconds = Seconds(start, end);
         res.ok = r == 0 && rz.status == 0;
@@ -225,22 +282,24 @@ double Median(std::vector<double> v)
 }
 
 // Alternates lrzsz and ours for the rounds and prints one row.
-bool Row(const char *name, Direction dir, const std::string &base, const std::string &file, double mb, long rate,
+bool Row(const char *name, Direction dir, Path path, const std::string &base, const std::string &file, long rate,
          int rounds)
 {
-    std::vector<double> theirs, ours;
+    std::vector<double> theirs, ours, theirCpu, ourCpu;
     bool ok = true;
     for (int r = 0; r < rounds; ++r) {
-        Result a = Run(LRZSZ, dir, base, file, rate);
-        Result b = Run(OURS, dir, base, file, rate);
+        Result a = Run(LRZSZ, dir, path, base, file, rate);
+        Result b = Run(OURS, dir, path, base, file, rate);
         ok = ok && a.ok && b.ok;
         theirs.push_back(a.seconds);
         ours.push_back(b.seconds);
+        theirCpu.push_back(a.cpu);
+        ourCpu.push_back(b.cpu);
     }
     double tMin = *std::min_element(theirs.begin(), theirs.end()), oMin = *std::min_element(ours.begin(), ours.end());
     double tMed = Median(theirs), oMed = Median(ours);
-    std::printf("%-24s %9.2f %9.2f %9.2f %9.2f %8.2f %8.2f %7.1f %4s\n", name, tMin, tMed, oMin, oMed, tMin / oMin,
-                tMed / oMed, mb / oMed, ok ? "yes" : "NO");
+    std::printf("%-28s %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %4s\n", name, tMin, tMed, oMin, oMed, tMin / oMin,
+                tMed / oMed, Median(theirCpu) / std::max(Median(ourCpu), 1e-3), ok ? "yes" : "NO");
     std::fflush(stdout);
     return ok;
 }
@@ -260,18 +319,21 @@ int main(int argc, char **argv)
 
     std::printf("ZMODEM, ours through CommPort vs lrzsz, sender -> pty -> relay -> pty -> receiver, "
                 "%d rounds alternating\n", rounds);
-    std::printf("%-24s %9s %9s %9s %9s %8s %8s %7s %4s\n", "run", "lrzsz min", "lrzsz med", "ours min", "ours med",
-                "ratio min", "ratio med", "MB/s", "ok");
+    std::printf("%-28s %9s %9s %9s %9s %9s %9s %9s %4s\n", "run", "lrzsz min", "lrzsz med", "ours min", "ours med",
+                "ratio min", "ratio med", "CPU ratio", "ok");
     bool ok = true;
     ResetReceiveQueueHighWater();
     std::string fast = std::to_string(mb) + " MB";
-    ok &= Row(("sz -> ours, " + fast).c_str(), RECEIVE, base, "big.bin", double(mb), 0, rounds);
-    ok &= Row(("ours -> rz, " + fast).c_str(), SEND, base, "big.bin", double(mb), 0, rounds);
+    ok &= Row(("sz -> ours, " + fast + " pty").c_str(), RECEIVE, DIRECT, base, "big.bin", 0, rounds);
+    ok &= Row(("ours -> rz, " + fast + " pty").c_str(), SEND, DIRECT, base, "big.bin", 0, rounds);
+    ok &= Row(("sz -> ours, " + fast + " relay").c_str(), RECEIVE, RELAY, base, "big.bin", 0, rounds);
+    ok &= Row(("ours -> rz, " + fast + " relay").c_str(), SEND, RELAY, base, "big.bin", 0, rounds);
     int slowRounds = std::max(1, rounds / 2);
     std::string slow = std::to_string(slowKb) + " KB @115200";
-    ok &= Row(("sz -> ours, " + slow).c_str(), RECEIVE, base, "slow.bin", double(slowKb) / 1024, 11520, slowRounds);
-    ok &= Row(("ours -> rz, " + slow).c_str(), SEND, base, "slow.bin", double(slowKb) / 1024, 11520, slowRounds);
-    std::printf("ratio = lrzsz seconds / our seconds (>= 1.0: at least as fast); MB/s of our median run; "
+    ok &= Row(("sz -> ours, " + slow).c_str(), RECEIVE, RELAY, base, "slow.bin", 11520, slowRounds);
+    ok &= Row(("ours -> rz, " + slow).c_str(), SEND, RELAY, base, "slow.bin", 11520, slowRounds);
+    std::printf("seconds until the sender has finished; ratio = lrzsz / ours (>= 1.0: ours at least as fast);\n"
+                "CPU ratio = median CPU of rz (receive rows) or sz (send rows) / ours (engine and port reader);\n"
                 "receive queue high-water mark %ld of %ld bytes\n",
                 ReceiveQueueHighWater(), ReceiveQueueCapacity());
     std::string cmd = "rm -rf '" + base + "'";
