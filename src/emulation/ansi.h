@@ -1,18 +1,15 @@
-// The ANSI emulation: control characters, a small escape-sequence collector and a dispatcher on
-// the final character of ESC [ sequences. The engine runs on a state of its own per emulation
-// so that Quorix, which differs only in two colour rules, can drive a second copy.
+// The ANSI emulation: control characters, and ESC [ sequences through the shared collector and a
+// table of rows. The engine runs on a state of its own per emulation so that Quorix, which
+// differs only in two colour rules, can drive a second copy.
 #pragma once
 #include <cstdint>
 
 #include "emulation/emulation.h"
+#include "emulation/sequence_parser.h"
 
-enum : int { ANSI_SEQUENCE_BYTES = 30 };
+enum : int { ANSI_SEQUENCE_BYTES = SEQUENCE_TEXT_BYTES };
 
-struct AnsiState {
-    int inSequence = 0;
-    int index = 0;                       // where the character being collected goes
-    char sequence[ANSI_SEQUENCE_BYTES] = {};  // from the ESC, zero-terminated
-    int overlong = 0;                    // ran out of room: swallow up to the end, then drop
+struct AnsiState : SequenceCollector {
     int savedCol = 0, savedLine = 0;
     int wrap = 0;
     int foreground = 7, background = 0;
