@@ -78,9 +78,9 @@ void CursorPosition(Sequence &s) {
     StepBackToCursor();
 }
 
-void EraseDisplay(Sequence &s) {
-    int mode = EraseMode(s);
-    TermPaint();
+}  // namespace
+
+void AnsiEraseInDisplay(int mode) {
     int column = TermGetCol(), line = TermGetRow();
     if (mode == 2) {
         LineEnd();
@@ -104,9 +104,7 @@ void EraseDisplay(Sequence &s) {
     TermGotoXY(column, line);
 }
 
-void EraseLine(Sequence &s) {
-    int mode = EraseMode(s);
-    TermPaint();
+void AnsiEraseInLine(int mode) {
     int column = TermGetCol(), line = TermGetRow();
     if (mode == 0) {
         Spaces(TERM_COLS - column + 1);
@@ -121,10 +119,26 @@ void EraseLine(Sequence &s) {
     TermGotoXY(column, line);
 }
 
+namespace {
+
+void EraseDisplay(Sequence &s) {
+    int mode = EraseMode(s);
+    TermPaint();
+    AnsiEraseInDisplay(mode);
+}
+
+void EraseLine(Sequence &s) {
+    int mode = EraseMode(s);
+    TermPaint();
+    AnsiEraseInLine(mode);
+}
+
 // Colour codes 30-37 / 40-47 in PC colour numbering.
 constexpr int PcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-void ApplyColour(AnsiState &st, const AnsiColourRules &rules, int p) {
+}  // namespace
+
+void AnsiApplyColour(AnsiState &st, const AnsiColourRules &rules, int p) {
     switch (p) {
     case 0:
         st.foreground = rules.resetToConfigured ? Config.TerminalFg : rules.resetFg;
@@ -149,9 +163,11 @@ void ApplyColour(AnsiState &st, const AnsiColourRules &rules, int p) {
     TermSetBg(st.background);
 }
 
+namespace {
+
 void GraphicRendition(Sequence &s) {
     int count = SequenceParamCount(s.state);
-    for (int i = 0; i < count; ++i) ApplyColour(s.state, s.rules, SequenceParam(s.state, i));
+    for (int i = 0; i < count; ++i) AnsiApplyColour(s.state, s.rules, SequenceParam(s.state, i));
 }
 
 void StatusReport(Sequence &s) {

@@ -31,5 +31,12 @@ int AnsiEngineReceive(AnsiState &state, const AnsiColourRules &rules, int raw, i
 int AnsiStartState(AnsiState &state);   // wrap mirror on, wrap on for screen and recorder
 
 int AnsiReceiveChar(int raw, int translated);
+// One colour parameter by the rules; the attribute follows at once.
+void AnsiApplyColour(AnsiState &state, const AnsiColourRules &rules, int p);
+// Erase in display / in line, modes 0 (from the cursor), 1 (up to the cursor), 2 (all); the
+// spaces take the current attribute and are not recorded; the cursor stays, except that
+// mode 2 of erase in display ends the recorded line and clears the screen.
+void AnsiEraseInDisplay(int mode);
+void AnsiEraseInLine(int mode);
 int AnsiStart();
 void RecordedBackspace();   // TTY backspace, then the recorder steps back over a blank

@@ -72,7 +72,9 @@ TEST(SequenceParser, YieldsThePartsOfASequence) {
         EXPECT_EQ(col.leader, c.leader) << c.what;
         EXPECT_EQ(col.intermediate, c.intermediate) << c.what;
         EXPECT_EQ(col.final, c.final) << c.what;
-        if (c.event == SEQUENCE_CSI_DONE) EXPECT_EQ(Params(col), c.params) << c.what;
+        if (c.event == SEQUENCE_CSI_DONE) {
+            EXPECT_EQ(Params(col), c.params) << c.what;
+        }
     }
 }
 
