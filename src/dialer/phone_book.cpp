@@ -358,6 +358,12 @@ int ClosePhoneBook()
     return 0;
 }
 
+void ReleasePhoneBook()
+{
+    delete Phone;
+    Phone = nullptr;
+}
+
 int AddEntry(const char *name, const char *number)
 {
     PhoneBook &book = Book();

@@ -48,6 +48,9 @@ const char *PhoneFormatName(int format);   // as the phone-book screen shows it
 // and -1 returned, so that nothing the user changed is dropped unnoticed.
 [[nodiscard]] int ClosePhoneBook();
 
+// Drops the table without saving it.
+void ReleasePhoneBook();
+
 // Zeroes the entries and dialing codes, then gives every entry the new-entry values.
 void ClearPhoneBook();
 void ClearPhoneBook(PhoneBook &book);

@@ -20,6 +20,7 @@
 #include "session/number_detect.h"
 #include "session/receive_path.h"
 #include "session/shell.h"
+#include "session/shutdown.h"
 #include "session/status_line.h"
 #include "session/startup_seams.h"
 #include "session/usage_log.h"
@@ -248,7 +249,7 @@ void RunDosCommand(const char *word)
         // Nowhere better to go.
     }
     if (Seams.LoadDialingDirectory && Seams.LoadDialingDirectory() < 0)
-        std::exit(-1);
+        EndWithoutPhoneBook();
 }
 
 void ConnectSessionCommands()

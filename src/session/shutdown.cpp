@@ -17,15 +17,10 @@
 #include "session/usage_log.h"
 
 namespace {
+
 std::mutex shutdownMutex;
-}
 
-void RestoreTerminal()
-{
-    ConsoleRestoreTerminal();
-}
-
-void ShutdownProgram()
+[[noreturn]] void EndProgram(const int *status, const std::string &why)
 {
     // Whoever comes second waits here until the process is gone.
     shutdownMutex.lock();
@@ -57,8 +52,37 @@ void ShutdownProgram()
         std::printf("Could not save the phone book %s: %s\n", Config.PhoneFile, PhoneBookError().c_str());
     if (!saved)
         std::printf("Could not save VR.CFG: %s\n", ConfigError().c_str());
+    if (!why.empty())
+        std::fprintf(stderr, "%s\n", why.c_str());
     std::fflush(nullptr);
     // Worker threads may be inside the console or the link: leave without running destructors.
     // Settings that could not be kept make the exit a failure for whoever started us.
-    _exit(saved ? 0 : 1);
+    _exit(status != nullptr ? *status : saved ? 0 : 1);
+}
+
+} // namespace
+
+void EndWithoutPhoneBook()
+{
+    std::string why = "Vantorel ends: no dialing directory was loaded (";
+    why += PhoneBookError().empty() ? std::string(Config.PhoneFile) + " could not be loaded"
+                                    : PhoneBookError();
+    why += ")";
+    ReleasePhoneBook();
+    ShutdownProgram(-1, why);
+}
+
+void RestoreTerminal()
+{
+    ConsoleRestoreTerminal();
+}
+
+void ShutdownProgram()
+{
+    EndProgram(nullptr, "");
+}
+
+void ShutdownProgram(int status, const std::string &why)
+{
+    EndProgram(&status, why);
 }

@@ -145,10 +145,8 @@ int RunVantorel(int argc, char **argv)
         SetTextMode(TEXT_MODE_TALL);
     SetTextWindow(1, 1, 80, Config.ScreenRows - Config.StatusLine);
 
-    if (OpenPhoneBook() < 0) {
-        RestoreTerminal();
-        std::_Exit(-1);
-    }
+    if (OpenPhoneBook() < 0)
+        EndWithoutPhoneBook();
     if (Seams.LoadMacros)
         Seams.LoadMacros();
     ScrollOnWrite = true;

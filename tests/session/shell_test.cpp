@@ -1,5 +1,7 @@
 #include "session/shell.h"
 
+#include <gmock/gmock.h>
+
 #include <thread>
 #include <vector>
 
@@ -268,12 +270,17 @@ TEST_F(ShellTest, AbandonedDialingDirectoryAfterTheShellEndsTheProgram)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     ScopedEnv comspec("COMSPEC", "/bin/sh");
+    // Static destructors and exit handlers must not run while worker threads may still
+    // use what they tear down; the user is told why the program ends.
     EXPECT_EXIT(
         {
+            std::atexit([] { std::fputs("exit handlers ran\n", stderr); });
             Seams.LoadDialingDirectory = [] { return -1; };
             RunDosCommand("DOS true");
         },
-        ::testing::ExitedWithCode(255), "");
+        ::testing::ExitedWithCode(255),
+        ::testing::AllOf(::testing::HasSubstr("no dialing directory was loaded"),
+                         ::testing::Not(::testing::HasSubstr("exit handlers ran"))));
 }
 
 }  // namespace
