@@ -74,8 +74,4 @@ void ConnectCommandSeams()
         CommandSeams.scrollBackStart = Seams.StartScrollBack;
     if (Seams.StopScrollBack && !CommandSeams.scrollBackStop)
         CommandSeams.scrollBackStop = Seams.StopScrollBack;
-    if (Seams.SaveMacros && !MacroSeams.saveMacros)
-        MacroSeams.saveMacros = [] { Seams.SaveMacros(); return 0; };
-    if (Seams.LoadTranslateTables && !TranslateSeams.load)
-        TranslateSeams.load = [](int) { Seams.LoadTranslateTables(); };
 }

@@ -9,6 +9,7 @@
 #include "config/config_record.h"
 #include "dialer/phone_book.h"
 #include "emulation/emulation.h"
+#include "keys/macro_file.h"
 #include "platform/console_ncurses.h"
 #include "port/comm_port.h"
 #include "screen/console.h"
@@ -32,8 +33,7 @@ std::mutex shutdownMutex;
     ClosePort();
     if (Config.ScrollBack && Seams.StopScrollBack)
         Seams.StopScrollBack();
-    if (Seams.SaveMacros)
-        Seams.SaveMacros();
+    const bool macrosSaved = SaveMacrosAtExit() == 0;
     bool bookSaved = ClosePhoneBook() == 0;
     if (Config.LogEnabled)
         StopLog(1);
@@ -52,6 +52,8 @@ std::mutex shutdownMutex;
         std::printf("Could not save the phone book %s: %s\n", Config.PhoneFile, PhoneBookError().c_str());
     if (!saved)
         std::printf("Could not save VR.CFG: %s\n", ConfigError().c_str());
+    if (!macrosSaved)
+        std::printf("Could not save the macros %s: %s\n", Config.MacroFile, MacroProblem().c_str());
     if (!why.empty())
         std::fprintf(stderr, "%s\n", why.c_str());
     std::fflush(nullptr);

@@ -13,6 +13,8 @@
 #include "dialer/phone_book.h"
 #include "dialer/phone_screen.h"
 #include "emulation/emulation.h"
+#include "keys/macro_file.h"
+#include "keys/translate_tables.h"
 #include "platform/console_ncurses.h"
 #include "platform/paths.h"
 #include "port/comm_port.h"
@@ -76,6 +78,26 @@ void ShowConfigProblem(const char *what)
     // The record stays in memory; the user learns why the file was not used.
     ConsolePrintf("%s: %s\r\n", what, ConfigError().c_str());
     SleepMs(1500);
+}
+
+// Macros, help file and translate tables; what cannot be used is said, the defaults stand in.
+void LoadKeyFiles()
+{
+    const MacroLoad macros = LoadMacros();
+    if (macros == MACROS_FATAL)
+        ShutdownProgram(1, MacroProblem());
+    if (!MacroProblem().empty()) {
+        ConsolePrintf("%s\r\n", MacroProblem().c_str());
+        SleepMs(1500);
+    }
+    for (int which : {TRANSLATE_INPUT, TRANSLATE_OUTPUT}) {
+        LoadTranslateTable(which);
+        if (!TranslateProblem().empty()) {
+            ConsolePrintf("%s\r\n", TranslateProblem().c_str());
+            SleepMs(1500);
+            break;
+        }
+    }
 }
 
 long ReceiveBacklog()
@@ -147,13 +169,10 @@ int RunVantorel(int argc, char **argv)
 
     if (OpenPhoneBook() < 0)
         EndWithoutPhoneBook();
-    if (Seams.LoadMacros)
-        Seams.LoadMacros();
+    LoadKeyFiles();
     ScrollOnWrite = true;
     TermInit(Config.ScreenRows - Config.StatusLine);
     SelectEmulation(Config.Emulation);
-    if (Seams.LoadTranslateTables)
-        Seams.LoadTranslateTables();
 
     SetCursorShape(CURSOR_HIDDEN);
     SetTextBackground(0);

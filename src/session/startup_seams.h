@@ -6,11 +6,6 @@ struct SessionSeams {
     // Dialing directory: load at start-up (-1 when the user abandons it), save at exit.
     int (*LoadDialingDirectory)() = nullptr;
     void (*SaveDialingDirectory)() = nullptr;
-    // Macro file: load at start-up, save at exit.
-    void (*LoadMacros)() = nullptr;
-    void (*SaveMacros)() = nullptr;
-    // Input and output translate tables.
-    void (*LoadTranslateTables)() = nullptr;
     // External protocol detection and the built-in rows of the protocol table.
     void (*DetectProtocols)() = nullptr;
     // Scroll-back buffer.

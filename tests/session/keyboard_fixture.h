@@ -66,10 +66,8 @@ protected:
 
         MacroCount = 0;
         CommandSeams = CommandSeamTable{};
-        MacroSeams = MacroSeamTable{};
-        TranslateSeams = TranslateSeamTable{};
         for (int i = 0; i < TranslateTableSize; i++)
-            OutputTranslateTable[i] = static_cast<uint16_t>(i);
+            InputTranslateTable[i] = OutputTranslateTable[i] = static_cast<uint16_t>(i);
         SessionPassword[0] = 0;
         PendingScript[0] = 0;
         ReceiveGate.Post();
