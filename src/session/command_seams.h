@@ -46,10 +46,6 @@ struct CommandSeamTable {
     std::function<int()> firstRunSetup;
     std::function<void()> portMenu;
     std::function<void()> emulationMenu;
-
-    // Keyboard customisation: the macro editor and the translate tables' keyboard menu.
-    std::function<void()> macroEditor;
-    std::function<void()> keyboardMenu;
 };
 
 extern CommandSeamTable CommandSeams;

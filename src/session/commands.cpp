@@ -11,6 +11,7 @@
 #include "config/config_record.h"
 #include "emulation/emulation.h"
 #include "keys/help_file.h"
+#include "keys/key_editors.h"
 #include "keys/translate_tables.h"
 #include "platform/sync.h"
 #include "port/comm_port.h"
@@ -580,16 +581,15 @@ After PortConfigCommand(CommandRun &)
 
 After KeyConfigCommand(CommandRun &)
 {
-    if (RunSeam(CommandSeams.keyboardMenu, "The keyboard setup")) {
-        LoadTranslateTable(TRANSLATE_INPUT);
-        LoadTranslateTable(TRANSLATE_OUTPUT);
-    }
+    KeyboardMenu();
+    LoadTranslateTable(TRANSLATE_INPUT);
+    LoadTranslateTable(TRANSLATE_OUTPUT);
     return After::Continue;
 }
 
 After MacroConfigCommand(CommandRun &)
 {
-    RunSeam(CommandSeams.macroEditor, "The macro editor");
+    MacroEditor();
     return After::Continue;
 }
 

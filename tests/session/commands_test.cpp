@@ -310,7 +310,6 @@ TEST_F(Commands, CommandsWithoutTheirScreensSaySo)
     const Case cases[] = {
         {"SCROLL-BACK", "The scroll-back viewer is not available yet"},
         {"RECEIVE FILES", "Receiving files is not available yet"},
-        {"MACROCONFIG", "The macro editor is not available yet"},
     };
     for (const Case &c : cases)
         EXPECT_TRUE(WhileShowing([&] { RunCommand(c.word); }, c.text, nullptr, {AnyKey})) << c.word;
@@ -320,7 +319,7 @@ TEST_F(Commands, TheBottomRowIsPutBackAfterACommand)
 {
     ShowStatusText("bottom row as it was", 25);
     const std::string before = Row(25);
-    CommandSeams.keyboardMenu = [] { ShowStatusText("a menu's help line", 25); };
+    console.PushKey(KEY_ESCAPE);   // leaves the keyboard menu, which showed its help line
     RunWord(console, "KEYCONFIG", 0);
     EXPECT_EQ(Row(25), before);
 }
