@@ -13,15 +13,15 @@
 #include "platform/console_ncurses.h"
 #include "port/comm_port.h"
 #include "screen/console.h"
+#include "services/usage_log.h"
 #include "session/session_commands.h"
-#include "session/startup_seams.h"
-#include "session/usage_log.h"
+#include "session/subsystems.h"
 
 namespace {
 
 std::mutex shutdownMutex;
 
-[[noreturn]] void EndProgram(const int *status, const std::string &why)
+[[noreturn]] void EndInOrder(const int *status, const std::string &why)
 {
     // Whoever comes second waits here until the process is gone.
     shutdownMutex.lock();
@@ -31,8 +31,8 @@ std::mutex shutdownMutex;
     ClearLine();
     GotoXY(1, 24);
     ClosePort();
-    if (Config.ScrollBack && Seams.StopScrollBack)
-        Seams.StopScrollBack();
+    if (Config.ScrollBack && Subsystems.scrollBackStop)
+        Subsystems.scrollBackStop();
     const bool macrosSaved = SaveMacrosAtExit() == 0;
     bool bookSaved = ClosePhoneBook() == 0;
     if (Config.LogEnabled)
@@ -81,10 +81,10 @@ void RestoreTerminal()
 
 void ShutdownProgram()
 {
-    EndProgram(nullptr, "");
+    EndInOrder(nullptr, "");
 }
 
 void ShutdownProgram(int status, const std::string &why)
 {
-    EndProgram(&status, why);
+    EndInOrder(&status, why);
 }

@@ -11,7 +11,6 @@
 #include "config/config_file.h"
 #include "config/config_record.h"
 #include "dialer/phone_book.h"
-#include "dialer/phone_screen.h"
 #include "emulation/emulation.h"
 #include "keys/macro_file.h"
 #include "keys/translate_tables.h"
@@ -21,14 +20,14 @@
 #include "screen/console.h"
 #include "screen/message_box.h"
 #include "screen/term_screen.h"
-#include "session/gates.h"
-#include "session/command_seams.h"
-#include "session/progress_server.h"
+#include "services/gates.h"
+#include "services/progress_server.h"
+#include "services/working_dir.h"
 #include "session/session_commands.h"
 #include "session/shutdown.h"
 #include "session/signals.h"
 #include "session/startup_picture.h"
-#include "session/startup_seams.h"
+#include "session/subsystems.h"
 #include "session/version.h"
 
 namespace {
@@ -64,15 +63,6 @@ std::string TitleText()
     return title;
 }
 
-void ShowPhoneBookSaveError()
-{
-    std::string text = "Phone book not saved: " + PhoneBookError();
-    OpenMessageBox("Status", 1, static_cast<int>(text.size()) + 4);
-    ConsolePuts(text.c_str());
-    WaitKeyOrTimeout(4);
-    CloseMessageBox();
-}
-
 void ShowConfigProblem(const char *what)
 {
     // The record stays in memory; the user learns why the file was not used.
@@ -100,35 +90,7 @@ void LoadKeyFiles()
     }
 }
 
-long ReceiveBacklog()
-{
-    return ReceivedCount();
-}
-
-void EchoThroughEmulation(uint8_t raw, uint8_t shown)
-{
-    ActiveEmulation().ReceiveChar(raw, shown);
-}
-
-// Connects the subsystems that reach each other through pointers.
-void WireSubsystems()
-{
-    TermReceiveBacklog = ReceiveBacklog;
-    PortLocalEcho = EchoThroughEmulation;
-    EmulationSendPaced = SendPaced;
-
-    UsePhoneBookScreenUi();
-    Seams.LoadDialingDirectory = [] { return OpenPhoneBook(); };
-    Seams.SaveDialingDirectory = [] {
-        if (SavePhoneBook(Config.PhoneFile) != 0)
-            ShowPhoneBookSaveError();
-    };
-    Seams.PhoneBookScreen = [] { (void)PhoneBookScreen(); };
-    ConnectSessionCommands();
-    ConnectCommandSeams();
-}
-
-}
+}  // namespace
 
 int RunVantorel(int argc, char **argv)
 {
@@ -136,7 +98,7 @@ int RunVantorel(int argc, char **argv)
     CommPort.NoFifo = cl.noFifo ? 1 : 0;
 
     InstallSignalHandlers();
-    WireSubsystems();
+    InitWorkingDir();
 
     ConsoleBackend &terminal = NcursesBackend();
     if (terminal.Begin() != 0) {
@@ -181,8 +143,8 @@ int RunVantorel(int argc, char **argv)
     ShowStatusText(TitleText().c_str(), Config.StatusRow);
 
     SetTextBackground(Config.TerminalBg);
-    if (Seams.DetectProtocols)
-        Seams.DetectProtocols();
+    if (Subsystems.detectProtocols)
+        Subsystems.detectProtocols();
     ClearWindow();
     SetCursorShape(Config.NormalCursor ? CURSOR_UNDERLINE : CURSOR_BLOCK);
 

@@ -1,29 +1,31 @@
-// The screens and services that commands open but that live in other subsystems (phone book,
-// transfers, scripts, setup, directory tree, scroll-back, capture and printer, macro and
-// translate editors). Each member is filled by the code that provides it (see
-// ConnectCommandSeams); while a member is empty the command tells the user plainly that the
-// function is not available yet.
+// The subsystems the session drives that are not built into the program yet: scripts and
+// learning, the transfer menus and protocol detection, the file manager, scroll-back, capture
+// and printer echo, the setup menus and the keyboard editors. Each entry stays empty until its
+// subsystem is built in and WireProgram fills it; a command whose entry is empty tells the user
+// plainly that the function is not available yet, start-up and shutdown skip it.
 #pragma once
 #include <functional>
 
-struct CommandSeamTable {
-    // Phone book and dialer: the dialing-directory screen.
-    std::function<void()> phoneBookScreen;
-
-    // Scripts: run one script to its end; whether a halt was requested.
+struct SubsystemTable {
+    // Scripts: run one script to its end on the calling thread; request a halt (false when no
+    // script runs); whether a halt was requested.
     std::function<void(const char *script, const char *arguments)> runScript;
+    std::function<bool()> haltScript;
     std::function<bool()> scriptHaltRequested;
 
     // Script learning: whether a learn file is open; close it with its last line; start
     // learning into a new file (header written, learn state and key name set): 0, or -1
-    // when the file cannot be created.
+    // when the file cannot be created; feed the learner a key the keyboard loop handled.
     std::function<bool()> learnActive;
     std::function<void()> learnStop;
     std::function<int(const char *path)> learnStart;
+    std::function<void(int key)> learnKey;
 
-    // Transfers: the download and upload menus.
+    // Transfers: the download and upload menus; external protocol detection and the built-in
+    // rows of the protocol table at start-up.
     std::function<void()> receiveMenu;
     std::function<void()> sendMenu;
+    std::function<void()> detectProtocols;
 
     // File manager: the directory screen and the drive chooser.
     std::function<void()> directoryScreen;
@@ -48,18 +50,12 @@ struct CommandSeamTable {
     std::function<void()> emulationMenu;
 };
 
-extern CommandSeamTable CommandSeams;
-
-// Connects the keyboard loop to the session (the keyboard-loop seam, the key-name lookup, the
-// wait-for-text receive hook, the input translate table) and fills the members whose
-// providers are part of the program (phone book, and what start-up's seams offer). Call it
-// once, after the subsystems have filled start-up's seams and before the first key.
-void ConnectCommandSeams();
+extern SubsystemTable Subsystems;
 
 // A status box saying "<what> is not available yet" for two seconds or until a key.
 void ShowNotAvailable(const char *what);
 
-// Seam-backed queries with their defaults (false while no provider is connected).
+// Entry-backed queries with their defaults (false while the subsystem is not built in).
 bool ScriptHaltRequested();
 bool LearnActive();
 bool PrinterEchoOn();
