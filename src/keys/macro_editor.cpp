@@ -16,6 +16,7 @@
 #include "screen/message_box.h"
 #include "screen/prompts.h"
 #include "screen/windows.h"
+#include "services/print_target.h"
 
 namespace {
 
@@ -57,24 +58,21 @@ void EditMacro(MacroRecord &m)
     }
 }
 
-// Where the macro list is printed: a file by that name (the printer names are files too
-// until the printer service can be reached from here).
 void PrintMacroList(void *)
 {
     Status("\xB1 Arrows \xB1 INS \xB1 DEL \xB1 Enter device or file to print to or just ENTER for printer");
     char name[61] = "PRN";
-    FILE *out = nullptr;
-    while (out == nullptr) {
+    PrintTarget target{};
+    do {
         if (PromptLine(name, "Print to device", 10) != 0)
             return;
-        out = std::fopen(name, "w");
-    }
+    } while (!OpenPrintTarget(name, target));
     Status("\xB1 Printing...");
     const std::time_t now = std::time(nullptr);
     std::tm today{};
     localtime_r(&now, &today);
-    WriteMacroList(out, today.tm_mon + 1, today.tm_mday, today.tm_year + 1900);
-    std::fclose(out);
+    WriteMacroList(target.stream, today.tm_mon + 1, today.tm_mday, today.tm_year + 1900);
+    ClosePrintTarget(target);
 }
 
 } // namespace

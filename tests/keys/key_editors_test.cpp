@@ -123,3 +123,22 @@ TEST_F(KeyEditorsTest, MacroListPrintsEveryMacro)
                                  "  3 macros total,   2 of which are defined\x0b";
     EXPECT_EQ(ReadText("list.txt"), expected);
 }
+
+TEST_F(KeyEditorsTest, MacroListFromTheEditorPrintsToAFile)
+{
+    ASSERT_EQ(LoadMacros(), MACROS_MADE);
+    console.PushKey(Enter);          // keep the macro file
+    console.PushKey('l');
+    console.PushKey(Enter);          // "Print Macro List"
+    for (int i = 0; i < 3; i++)
+        console.PushKey(0x0E08);     // "PRN" away
+    Type("list.txt");
+    console.PushKey(Enter);
+    console.PushKey(Esc);            // the list
+    console.PushKey(Esc);            // the editor
+    MacroEditor();
+    const std::string list = ReadText("list.txt");
+    EXPECT_EQ(list.rfind("Vantorel Macro List VR.MAC\n", 0), 0u) << list;
+    EXPECT_NE(list.find("Alt-X          ={EXIT}"), std::string::npos) << list;
+    EXPECT_NE(list.find(std::to_string(MacroCount) + " macros total"), std::string::npos) << list;
+}
