@@ -1,7 +1,8 @@
 #include "emulation/emulation.h"
 
 #include "emulation/ansi.h"
-#include "emulation/placeholders.h"
+#include "emulation/quorix.h"
+#include "emulation/vt100.h"
 #include "emulation/tty.h"
 #include "platform/sync.h"
 #include "port/comm_port.h"

@@ -68,6 +68,10 @@ int ReadReceived(uint8_t *buf, int n);
 int ReceiveByte();               // waits for a byte; 0-255
 // Waits until received bytes are queued or ms pass (ms < 0: no limit); the queued count.
 int WaitReceived(int ms);
+// The queue's bound, and the most bytes it held at once since the reset.
+long ReceiveQueueCapacity();
+long ReceiveQueueHighWater();
+void ResetReceiveQueueHighWater();
 
 // Sending.
 void SendByte(uint8_t b);
