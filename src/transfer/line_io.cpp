@@ -218,6 +218,19 @@ void LineSendBlock(const uint8_t *buf, size_t n)
     outLen += n;
 }
 
+uint8_t *LineOutputSpace(size_t n)
+{
+    if (outLen + n > sizeof outBuf)
+        LineFlushOutput();
+    return outBuf + outLen;
+}
+
+void LineOutputCommit(size_t k)
+{
+    outLen += k;
+    totalSent += static_cast<long>(k);
+}
+
 void LineFlushOutput()
 {
     if (outLen == 0)

@@ -32,6 +32,10 @@ void LineFlushPort();
 
 void LineSendByte(uint8_t b);
 void LineSendBlock(const uint8_t *buf, size_t n);
+// Room for up to n bytes (n at most half the output buffer) at the end of the output buffer,
+// for encoders that write there directly; LineOutputCommit(k) sends the k bytes put there.
+uint8_t *LineOutputSpace(size_t n);
+void LineOutputCommit(size_t k);
 // Pushes buffered output to the line.
 void LineFlushOutput();
 
