@@ -26,9 +26,13 @@ int WaitForReceiver()
             LineConsume(1);
         }
         switch (c) {
+        // Only a receiver that asks with 'G' is sent a stream: one that asks for
+        // acknowledged blocks may purge its input after each answer.
         case NAK:
+            Xs.streaming = false;
             return 0;
         case WANTCRC:
+            Xs.streaming = false;
             Xs.crcFlag = true;
             return 0;
         case WANTG:

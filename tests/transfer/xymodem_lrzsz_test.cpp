@@ -264,7 +264,7 @@ TEST(YmodemLrzsz, OurSenderToRbAndRz)
 {
     static const YCase cases[] = {
         {XFER_YMODEM, {"rb"}, "YMODEM to rb"},
-        {XFER_YMODEM_G, {"rb"}, "YMODEM-G streams to rb"},
+        {XFER_YMODEM_G, {"rb"}, "YMODEM-G to rb, which asks for acknowledged blocks"},
         {XFER_YMODEM, {"rz"}, "YMODEM meets a ZMODEM receiver"},
         {XFER_YMODEM_G, {"rz"}, "YMODEM-G meets a ZMODEM receiver"},
     };
