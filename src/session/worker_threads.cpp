@@ -21,7 +21,6 @@ namespace {
 constexpr int ReceiveSlice = 25;   // bytes per pass, so the gate is looked at often
 constexpr int StatusPeriodMs = 500;
 constexpr int IdleWaitMs = 100;
-constexpr int IdlePaintWaitMs = 50;  // changes and cursor moves wake the painter sooner
 
 int KernelThreadId()
 {
@@ -57,12 +56,11 @@ void ReceiveThread()
 void RepaintThread()
 {
     RegisterThreadId(THREAD_REPAINT, KernelThreadId());
-    for (;;) {
-        ReceiveGate.WaitFor(5);
-        TermPaint();
-        if (!TermIsDirty())
-            TermWaitDirty(IdlePaintWaitMs);
-    }
+    // From here this thread writes to the terminal for every part of the program; it sleeps
+    // while nothing changes, whether or not the gates are open.
+    ConsoleSetPainter(TermWakePainter);
+    for (;;)
+        TermRepaintPass();
 }
 
 // Commits stack before anything else runs on the thread, as deep recursion would.
