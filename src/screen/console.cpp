@@ -443,11 +443,17 @@ void RestoreRect(int left, int top, int right, int bottom, const uint8_t *buf)
     if (!buf || !ValidRect(s, left, top, right, bottom))
         return;
     size_t width = size_t(right - left + 1) * 2;
+    bool changed = false;
     for (int row = top; row <= bottom; ++row, buf += width) {
+        // Cells that already show what they are to show cost the terminal nothing.
+        if (std::equal(buf, buf + width, CellAt(s, row, left)))
+            continue;
         std::copy_n(buf, width, CellAt(s, row, left));
         ShowSpan(s, row, left, right);
+        changed = true;
     }
-    Flush(s);
+    if (changed)
+        Flush(s);
 }
 
 void SetTextMode(int mode)

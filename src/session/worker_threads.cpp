@@ -19,7 +19,6 @@
 namespace {
 
 constexpr int ReceiveSlice = 25;   // bytes per pass, so the gate is looked at often
-constexpr int StatusPeriodMs = 500;
 constexpr int IdleWaitMs = 100;
 
 int KernelThreadId()
@@ -30,11 +29,8 @@ int KernelThreadId()
 void StatusThread()
 {
     RegisterThreadId(THREAD_STATUS, KernelThreadId());
-    for (;;) {
-        StatusGate.Wait();
-        RedrawStatusLine();
-        SleepMs(StatusPeriodMs);
-    }
+    for (;;)
+        StatusLineLoopOnce();
 }
 
 void ReceiveThread()
