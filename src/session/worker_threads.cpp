@@ -19,7 +19,6 @@
 namespace {
 
 constexpr int ReceiveSlice = 25;   // bytes per pass, so the gate is looked at often
-constexpr int IdleWaitMs = 100;
 
 int KernelThreadId()
 {
@@ -41,8 +40,8 @@ void ReceiveThread()
         ReceiveGate.Wait();
         int n = ReadReceived(buf, ReceiveSlice);
         if (n == 0) {
-            // Sleeps until the port reader queues data (or a while passes, to look at the gate).
-            WaitReceived(IdleWaitMs);
+            // Sleeps until the port reader queues data; the gate is looked at before each read.
+            WaitReceived(-1);
             continue;
         }
         ReceiveBytes(buf, static_cast<size_t>(n));
