@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <malloc.h>
 #include <mutex>
 #include <poll.h>
 #include <string>
@@ -230,8 +231,7 @@ int NcursesConsole::Begin()
         return -1;
     }
     set_term(screen_);
-    g_resizePending = 1;  // curses was started with a larger size; take the real one
-    typeahead(-1);        // a refresh never stops to look for keys between lines
+    typeahead(-1);  // a refresh never stops to look for keys between lines
     set_escdelay(EscDelayMs);
     raw();  // Ctrl-C, Ctrl-Z, Ctrl-\ and Ctrl-S are keys here, not signals or flow control
     noecho();
@@ -262,7 +262,11 @@ int NcursesConsole::Begin()
     shownStyle_ = -1;
     suspended_ = false;
     g_terminalTaken = 1;
+    // curses was started with a larger size: take the real one, and give back the memory of
+    // the large windows.
+    g_resizePending = 1;
     TakeNewSize();
+    malloc_trim(0);
     ApplyCursor();
     Refresh();
     if (!title_.empty())
@@ -463,8 +467,8 @@ SCREEN *NcursesConsole::NewTermWithLargeOutputBuffer()
     const char *userLines = std::getenv("LINES"), *userColumns = std::getenv("COLUMNS");
     std::string savedLines = userLines ? userLines : "";
     std::string savedColumns = userColumns ? userColumns : "";
-    setenv("LINES", "250", 1);
-    setenv("COLUMNS", "400", 1);
+    setenv("LINES", "120", 1);  // a buffer of 122 x 256 bytes: a full screen of colour changes
+    setenv("COLUMNS", "250", 1);
     SCREEN *screen = newterm(nullptr, stdout, stdin);
     if (userLines)
         setenv("LINES", savedLines.c_str(), 1);
