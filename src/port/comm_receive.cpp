@@ -67,6 +67,12 @@ long PumpDevice()
         }
         if (r != SERIAL_OK || count <= 0)
             return 0;
+        // Never more than the queue has room for: what stays behind waits in the device.
+        long room = static_cast<long>(LinkQueue.Room());
+        if (count > room)
+            count = room;
+        if (count <= 0)
+            return 0;
         chunk.resize(static_cast<size_t>(count < MaxChunk ? count : MaxChunk));
         return ops.read(d, chunk.data(), chunk.size());
     });
@@ -133,6 +139,12 @@ void PortReaderLoop()
                 continue;
             seen = StateSerial;
         }
+        // A full queue: read nothing until the consumer makes room, so that the device's
+        // buffer fills and flow control holds the sender back.
+        if (LinkQueue.Room() == 0) {
+            LinkQueue.WaitForRoom(1000);
+            continue;
+        }
         // Blocks in poll() until bytes arrive, the line hangs up or someone wakes us (closing,
         // suspending and stopping all do): an idle link costs no wake-ups.
         long ready = WithLink([](SerialDevice &d, const SerialOps &ops) { return ops.waitInput(d, -1); });
@@ -172,6 +184,7 @@ void StopPortReader()
         ReaderStopRequested = true;
     }
     StateChanged.notify_all();
+    LinkQueue.WakeWaiters();
     WithLink([](SerialDevice &d, const SerialOps &ops) {
         ops.wake(d);
         return 0L;
@@ -213,6 +226,10 @@ void ResumePortReader()
 }
 
 int ReceivedCount() { return static_cast<int>(LinkQueue.Count()); }
+
+long ReceiveQueueCapacity() { return static_cast<long>(ReceiveQueue::DefaultCapacity); }
+long ReceiveQueueHighWater() { return static_cast<long>(LinkQueue.HighWater()); }
+void ResetReceiveQueueHighWater() { LinkQueue.ResetHighWater(); }
 
 int PollReceived()
 {

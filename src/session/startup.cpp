@@ -11,22 +11,23 @@
 #include "config/config_file.h"
 #include "config/config_record.h"
 #include "dialer/phone_book.h"
-#include "dialer/phone_screen.h"
 #include "emulation/emulation.h"
+#include "keys/macro_table.h"
+#include "keys/translate_tables.h"
 #include "platform/console_ncurses.h"
 #include "platform/paths.h"
 #include "port/comm_port.h"
 #include "screen/console.h"
 #include "screen/message_box.h"
 #include "screen/term_screen.h"
-#include "session/gates.h"
-#include "session/command_seams.h"
-#include "session/progress_server.h"
+#include "services/gates.h"
+#include "services/progress_server.h"
+#include "services/working_dir.h"
 #include "session/session_commands.h"
 #include "session/shutdown.h"
 #include "session/signals.h"
 #include "session/startup_picture.h"
-#include "session/startup_seams.h"
+#include "session/subsystems.h"
 #include "session/version.h"
 
 namespace {
@@ -62,15 +63,6 @@ std::string TitleText()
     return title;
 }
 
-void ShowPhoneBookSaveError()
-{
-    std::string text = "Phone book not saved: " + PhoneBookError();
-    OpenMessageBox("Status", 1, static_cast<int>(text.size()) + 4);
-    ConsolePuts(text.c_str());
-    WaitKeyOrTimeout(4);
-    CloseMessageBox();
-}
-
 void ShowConfigProblem(const char *what)
 {
     // The record stays in memory; the user learns why the file was not used.
@@ -78,35 +70,7 @@ void ShowConfigProblem(const char *what)
     SleepMs(1500);
 }
 
-long ReceiveBacklog()
-{
-    return ReceivedCount();
-}
-
-void EchoThroughEmulation(uint8_t raw, uint8_t shown)
-{
-    ActiveEmulation().ReceiveChar(raw, shown);
-}
-
-// Connects the subsystems that reach each other through pointers.
-void WireSubsystems()
-{
-    TermReceiveBacklog = ReceiveBacklog;
-    PortLocalEcho = EchoThroughEmulation;
-    EmulationSendPaced = SendPaced;
-
-    UsePhoneBookScreenUi();
-    Seams.LoadDialingDirectory = [] { return OpenPhoneBook(); };
-    Seams.SaveDialingDirectory = [] {
-        if (SavePhoneBook(Config.PhoneFile) != 0)
-            ShowPhoneBookSaveError();
-    };
-    Seams.PhoneBookScreen = [] { (void)PhoneBookScreen(); };
-    ConnectSessionCommands();
-    ConnectCommandSeams();
-}
-
-}
+}  // namespace
 
 int RunVantorel(int argc, char **argv)
 {
@@ -114,7 +78,7 @@ int RunVantorel(int argc, char **argv)
     CommPort.NoFifo = cl.noFifo ? 1 : 0;
 
     InstallSignalHandlers();
-    WireSubsystems();
+    InitWorkingDir();
 
     ConsoleBackend &terminal = NcursesBackend();
     if (terminal.Begin() != 0) {
@@ -149,13 +113,13 @@ int RunVantorel(int argc, char **argv)
         RestoreTerminal();
         std::_Exit(-1);
     }
-    if (Seams.LoadMacros)
-        Seams.LoadMacros();
+    if (MacroSeams.loadMacros)
+        MacroSeams.loadMacros();
     ScrollOnWrite = true;
     TermInit(Config.ScreenRows - Config.StatusLine);
     SelectEmulation(Config.Emulation);
-    if (Seams.LoadTranslateTables)
-        Seams.LoadTranslateTables();
+    LoadTranslateTable(TRANSLATE_INPUT);
+    LoadTranslateTable(TRANSLATE_OUTPUT);
 
     SetCursorShape(CURSOR_HIDDEN);
     SetTextBackground(0);
@@ -164,8 +128,8 @@ int RunVantorel(int argc, char **argv)
     ShowStatusText(TitleText().c_str(), Config.StatusRow);
 
     SetTextBackground(Config.TerminalBg);
-    if (Seams.DetectProtocols)
-        Seams.DetectProtocols();
+    if (Subsystems.detectProtocols)
+        Subsystems.detectProtocols();
     ClearWindow();
     SetCursorShape(Config.NormalCursor ? CURSOR_UNDERLINE : CURSOR_BLOCK);
 
