@@ -157,7 +157,7 @@ int RunVantorel(int argc, char **argv)
     if (EnsurePipeDirectory() == 0)
         CreateProgressPipe(PipePath("\\PIPE\\VRXFER"));
     for (;;) {
-        ServeProgressPipeOnce(1000, SignalWakeFd());
+        ServeProgressPipeOnce(-1, SignalWakeFd());
         HandlePendingSignals();
     }
 }
