@@ -30,7 +30,7 @@ extern const SerialOps *SerialBackend;   // COM1-COM8, TermiosSerial by default
 extern const SerialOps *PipeBackend;     // port 9, PipeSerial by default
 // Every pause the link makes (pacing, DTR drop, break, CTS wait) goes through this.
 extern void (*PortSleep)(int ms);
-// Local echo of a typed byte; the session points it at the active emulation's ReceiveChar.
+// Local echo of a typed byte, up into the active emulation's ReceiveChar: set by WireProgram.
 extern void (*PortLocalEcho)(uint8_t raw, uint8_t shown);
 
 // Opening and settings. Settings that are not arguments come from Config (RtsCts, PipeName).

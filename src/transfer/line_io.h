@@ -23,6 +23,8 @@ int GetByteTx(int tenths);
 // n of those bytes (counted as read).
 const uint8_t *LineBuffered(size_t &count);
 void LineConsume(size_t n);
+// Puts back the byte the last reader took from the buffered input.
+void LineUnread();
 
 // Bytes that can be taken now without waiting.
 long LineReceivedCount();

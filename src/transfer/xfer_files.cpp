@@ -48,6 +48,17 @@ mode_t CurrentUmask()
 }
 }
 
+std::string WithoutControls(const char *text)
+{
+    std::string cleaned = text ? text : "";
+    for (char &c : cleaned) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F)
+            c = '_';
+    }
+    return cleaned;
+}
+
 std::string SafeReceivedName(const char *received, bool hasInfo)
 {
     std::string name = received;
@@ -61,11 +72,7 @@ std::string SafeReceivedName(const char *received, bool hasInfo)
     size_t cut = name.find_last_of("/\\");
     if (cut != std::string::npos)
         name.erase(0, cut + 1);
-    for (char &c : name) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F)
-            c = '_';
-    }
+    name = WithoutControls(name.c_str());
     if (name.size() > 255)
         name.resize(255);
     if (name == "." || name == "..")
@@ -124,9 +131,12 @@ int OpenReceivedFile(const uint8_t *buf, int len)
                 c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     if (name.empty()) {
-        XferShowName(received);
+        // Shown and logged as accepted names are kept: no control character reaches the
+        // log or the window, so an offered name cannot forge or garble their lines.
+        const std::string shown = WithoutControls(received);
+        XferShowName(shown.c_str());
         XferReportError("Bad file name");
-        LogLine("Refused file name: %.80s", received);
+        LogLine("Refused file name: %.80s", shown.c_str());
         return -1;
     }
     std::string path = DownloadDirectory() + name;

@@ -14,6 +14,9 @@ constexpr size_t FileBufferSize = 64 * 1024;
 // "." or "..", no control characters. Empty when nothing usable is left.
 std::string SafeReceivedName(const char *received, bool hasInfo);
 
+// text with every control character (below 0x20, and DEL) turned into '_'.
+std::string WithoutControls(const char *text);
+
 // The download directory (or the working directory) with a final '/'.
 std::string DownloadDirectory();
 
