@@ -323,8 +323,8 @@ int main(int argc, char **argv)
     WriteFile(src + "/big.bin", Random(size_t(mb) * 1024 * 1024, 1));
     WriteFile(src + "/slow.bin", Random(size_t(slowKb) * 1024, 2));
 
-    std::printf("ZMODEM, ours through CommPort vs lrzsz, sender -> pty -> relay -> pty -> receiver, "
-                "%d rounds alternating\n", rounds);
+    std::printf("ZMODEM, ours through CommPort vs lrzsz on the same line (pty: one pty pair; relay: sender -> pty -> "
+                "relay -> pty -> receiver), %d rounds alternating\n", rounds);
     std::printf("%-28s %9s %9s %9s %9s %9s %9s %9s %4s\n", "run", "lrzsz min", "lrzsz med", "ours min", "ours med",
                 "ratio min", "ratio med", "CPU ratio", "ok");
     bool ok = true;
