@@ -89,9 +89,12 @@ void ShowChanges(XferReader &r, std::vector<XferPost> &out)
     if ((r.File_Size != 0 || r.File_Name.empty()) && r.File_Size != -1) {
         int64_t p = int64_t{r.File_BytesXfered} * 100 / (int64_t{r.File_Size} + 1);
         p = std::clamp<int64_t>(p, 0, 100);
-        if (p != r.Percent) {
+        // A new name at the same percentage still needs its title, or the title would name
+        // the file before.
+        if (p != r.Percent || (r.Update & UPD_NAME)) {
+            if (p != r.Percent)
+                out.push_back({XM_PERCENT, static_cast<int>(p), {}});
             r.Percent = static_cast<int>(p);
-            out.push_back({XM_PERCENT, r.Percent, {}});
             out.push_back({XM_TITLE, 0, r.File_Name.empty()
                                             ? std::string(XFER_TITLE)
                                             : Format("%d%% - %s", r.Percent, r.File_Name.c_str())});
