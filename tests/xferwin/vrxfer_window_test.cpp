@@ -149,6 +149,7 @@ TEST_F(VrxferWindow, WaitsForThePipeThenFollowsTransfers)
     pid_t pid = SpawnProgram({Vrxfer, "--dump-every", "0.1"}, &outFd);
     ASSERT_GT(pid, 0);
     OutputReader out(outFd);
+    ChildGuard stopFirst{pid};
 
     EXPECT_TRUE(WaitForDump(out, Shows("105: Waiting for pipe"))) << out.Text();
     EXPECT_TRUE(WaitForDump(out, Shows("title: Vantorel 2.1 File Transfer")));
@@ -204,7 +205,6 @@ TEST_F(VrxferWindow, WaitsForThePipeThenFollowsTransfers)
                d.find("102: second.bin\n") != std::string::npos;
     })) << LastDump(out.Text());
 
-    StopProgram(pid);
 }
 
 TEST_F(VrxferWindow, ClosingTheWindowEndsTheProgram)
@@ -214,6 +214,7 @@ TEST_F(VrxferWindow, ClosingTheWindowEndsTheProgram)
     pid_t pid = SpawnProgram({Vrxfer, "--dump-after", "1"}, &outFd);
     ASSERT_GT(pid, 0);
     OutputReader out(outFd);
+    ChildGuard stopFirst{pid};
     int status = WaitExit(pid, 10000);
     if (status < 0)
         StopProgram(pid);
@@ -227,6 +228,7 @@ TEST(Vrxfer, HelpSaysWhatItIs)
     pid_t pid = SpawnProgram({Vrxfer, "--help"}, &outFd);
     ASSERT_GT(pid, 0);
     OutputReader out(outFd);
+    ChildGuard stopFirst{pid};
     EXPECT_EQ(WaitExit(pid, 5000), 0);
     std::string text = out.Text();
     EXPECT_NE(text.find("progress window of Vantorel"), std::string::npos) << text;

@@ -12,9 +12,10 @@
 #include <unistd.h>
 #include <vector>
 
-// Starts argv with stdout into a pipe (outFd) when asked; -1 when it cannot be run.
+// Starts argv with stdout into a pipe (outFd) when asked; -1 when it cannot be run. A program
+// on a line (lineFd) reads and writes that line in a session of its own, from directory cwd.
 inline pid_t SpawnProgram(const std::vector<std::string> &argv, int *outFd = nullptr,
-                          int keepFd = -1)
+                          int keepFd = -1, int lineFd = -1, const std::string &cwd = "")
 {
     int out[2] = {-1, -1};
     if (outFd && pipe(out) != 0)
@@ -28,6 +29,14 @@ inline pid_t SpawnProgram(const std::vector<std::string> &argv, int *outFd = nul
         }
         int devnull = open("/dev/null", O_RDWR);
         dup2(devnull, 0);
+        if (lineFd >= 0) {
+            setsid();
+            dup2(lineFd, 0);
+            dup2(lineFd, 1);
+            dup2(devnull, 2);
+        }
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0)
+            _exit(126);
         for (int fd = 3; fd < 256; ++fd)
             if (fd != keepFd)
                 close(fd);
@@ -67,6 +76,12 @@ inline void StopProgram(pid_t pid)
         waitpid(pid, nullptr, 0);
     }
 }
+
+// Stops its child when the test leaves, by an assertion too, so readers of its output end.
+struct ChildGuard {
+    pid_t pid;
+    ~ChildGuard() { StopProgram(pid); }
+};
 
 // Xvfb on a display number it picks itself; Display() is "" when none could be started.
 class XDisplay {
