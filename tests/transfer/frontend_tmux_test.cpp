@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 
 #include "../support/vr_program.h"
 #include "harness.h"
+#include "relay.h"
 
 namespace {
 
@@ -38,6 +40,7 @@ protected:
     }
     void TearDown() override
     {
+        FinishRemote();
         if (tmux_) {
             OpenCommandMenu();
             tmux_->Keys("Escape");
@@ -66,11 +69,11 @@ protected:
         }
         FAIL() << tmux_->Screen();
     }
-    void Command(int downs)
+    // keys move the command menu's bar to the command.
+    void Command(const char *keys)
     {
         OpenCommandMenu();
-        for (int i = 0; i < downs; ++i)
-            tmux_->Keys("Down");
+        tmux_->Keys(keys);
         tmux_->Keys("Enter");
     }
     void ChooseRow(const char *title, int downs)
@@ -79,6 +82,33 @@ protected:
         for (int i = 0; i < downs; ++i)
             tmux_->Keys("Down");
         tmux_->Keys("Enter");
+    }
+    // Runs an lrzsz program at the far end. It talks through a socket relayed to the line, not
+    // on the pty itself: lrzsz flushes its terminal's input when it ends, which on a pty
+    // would throw away what it just sent to the program's side.
+    int RunRemote(const std::vector<std::string> &argv, const std::string &cwd, int timeoutSec = 90)
+    {
+        int sv[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0)
+            return -1;
+        LineRelay relay(sv[1], master_, {}, {});
+        const pid_t pid = SpawnPeer(argv, sv[0], cwd);
+        close(sv[0]);
+        const int status = WaitPeer(pid, timeoutSec);
+        relay.Stop();
+        close(sv[1]);
+        return status;
+    }
+    // Starts one in the background; FinishRemote waits for it.
+    void StartRemote(const std::vector<std::string> &argv, const std::string &cwd)
+    {
+        remote_ = std::thread([this, argv, cwd] { remoteStatus_ = RunRemote(argv, cwd); });
+    }
+    int FinishRemote()
+    {
+        if (remote_.joinable())
+            remote_.join();
+        return remoteStatus_;
     }
     std::vector<std::string> MakeFiles()
     {
@@ -98,16 +128,19 @@ protected:
     TempDir dir_;
     int master_ = -1, slave_ = -1;
     std::unique_ptr<TmuxSession> tmux_;
+    std::thread remote_;
+    int remoteStatus_ = -1;
 };
 
-enum { SEND_FILES = 16, RECEIVE_FILES = 17 };
+// Third column of the command menu: "Send files", then "Receive files".
+const char *const SEND_FILES = "Right Right";
+const char *const RECEIVE_FILES = "Right Right Down";
 enum { ZMODEM_ROW = 7, LRZSZ_ROW = 8 };   // menu places: built-in rows first, then lrzsz's
 
 TEST_F(FrontEndInTmux, RemoteSzStartsTheDownloadByItself)
 {
     const auto names = MakeFiles();
-    const pid_t sz = SpawnPeer({"sz", names[0], names[1], names[2]}, master_, dir_ / "src");
-    EXPECT_EQ(WaitPeer(sz, 90), 0) << tmux_->Screen();
+    EXPECT_EQ(RunRemote({"sz", names[0], names[1], names[2]}, dir_ / "src"), 0) << tmux_->Screen();
     ExpectSame(names, dir_ / "run");
     // Once the transfer is over the terminal screen is back.
     EXPECT_TRUE(tmux_->WaitFor("for menu command screen")) << tmux_->Screen();
@@ -119,16 +152,15 @@ TEST_F(FrontEndInTmux, ReceiveAndSendThroughTheMenusWithZmodem)
     Command(RECEIVE_FILES);
     ChooseRow("Receive File", ZMODEM_ROW);
     ASSERT_TRUE(tmux_->WaitFor("File Transfer Information")) << tmux_->Screen();
-    const pid_t sz = SpawnPeer({"sz", names[1], names[2]}, master_, dir_ / "src");
-    EXPECT_EQ(WaitPeer(sz, 90), 0) << tmux_->Screen();
+    EXPECT_EQ(RunRemote({"sz", names[1], names[2]}, dir_ / "src"), 0) << tmux_->Screen();
     ExpectSame({names[1], names[2]}, dir_ / "run");
     ASSERT_TRUE(tmux_->WaitFor("for menu command screen")) << tmux_->Screen();
 
-    const pid_t rz = SpawnPeer({"rz"}, master_, dir_ / "remote");
+    StartRemote({"rz"}, dir_ / "remote");
     Command(SEND_FILES);
     ChooseRow("Send Files", ZMODEM_ROW);
     ASSERT_TRUE(tmux_->WaitFor("Send Batch")) << tmux_->Screen();
-    tmux_->Keys("C-a");
+    tmux_->Keys("Home");   // typing overwrites the directory offered
     tmux_->Literal(dir_ / "src/*.dat");
     tmux_->Keys("Enter");
     ASSERT_TRUE(tmux_->WaitFor("random  .dat")) << tmux_->Screen();
@@ -136,7 +168,7 @@ TEST_F(FrontEndInTmux, ReceiveAndSendThroughTheMenusWithZmodem)
     tmux_->Keys("Enter");
     ASSERT_TRUE(tmux_->WaitFor("with blanks.")) << tmux_->Screen();
     tmux_->Keys("Enter");
-    EXPECT_EQ(WaitPeer(rz, 90), 0) << tmux_->Screen();
+    EXPECT_EQ(FinishRemote(), 0) << tmux_->Screen();
     ExpectSame({"random.dat", "with blanks.txt"}, dir_ / "remote");
     ASSERT_TRUE(tmux_->WaitFor("for menu command screen")) << tmux_->Screen();
 }
@@ -146,8 +178,9 @@ TEST_F(FrontEndInTmux, ExternalRowRunsRzOnTheInheritedLine)
     const auto names = MakeFiles();
     Command(RECEIVE_FILES);
     ChooseRow("Receive File", LRZSZ_ROW);
-    const pid_t sz = SpawnPeer({"sz", names[1], names[2]}, master_, dir_ / "src");
-    EXPECT_EQ(WaitPeer(sz, 90), 0) << tmux_->Screen();
+    // rz has the terminal and the line; what the far end sends from now on is its alone.
+    ASSERT_TRUE(tmux_->WaitFor("rz waiting to receive")) << tmux_->Screen();
+    EXPECT_EQ(RunRemote({"sz", names[1], names[2]}, dir_ / "src"), 0) << tmux_->Screen();
     ExpectSame({names[1], names[2]}, dir_ / "run");
     ASSERT_TRUE(tmux_->WaitFor("for menu command screen")) << tmux_->Screen();
     // The line is the program's again: typed text reaches the far end.
