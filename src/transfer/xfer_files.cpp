@@ -18,6 +18,9 @@
 #include "transfer/xfer_status.h"
 
 namespace {
+// The length of the file being received, as XferShowProgress reports it.
+long outLength = 0;
+
 bool Exists(const std::string &path)
 {
     struct stat st;
@@ -174,6 +177,9 @@ int OpenReceivedFile(const uint8_t *buf, int len)
         close(fd);
         return -1;
     }
+    std::setvbuf(Xs.outFile, nullptr, _IOFBF, FileBufferSize);
+    struct stat st;
+    outLength = append && fstat(fd, &st) == 0 ? static_cast<long>(st.st_size) : 0;
     std::snprintf(Xs.localName, sizeof Xs.localName, "%s", path.c_str());
     Xs.eofSeen = false;
     return 0;
@@ -213,6 +219,7 @@ void WriteReceivedData(const uint8_t *data, int n)
     if (!Xs.textMode) {
         failed = std::fwrite(data, 1, static_cast<size_t>(n), Xs.outFile) != static_cast<size_t>(n);
         Xs.bytesWritten += n;
+        outLength += n;
     } else {
         for (int i = 0; i < n && !Xs.eofSeen && !failed; ++i) {
             uint8_t c = data[i];
@@ -224,6 +231,7 @@ void WriteReceivedData(const uint8_t *data, int n)
             }
             failed = std::fputc(c, Xs.outFile) == EOF;
             ++Xs.bytesWritten;
+            ++outLength;
         }
     }
     if (failed) {
@@ -231,7 +239,8 @@ void WriteReceivedData(const uint8_t *data, int n)
         LogLine("Cancelled: Write error: disk full?");
         XferAbort();
     }
-    XferShowProgress(std::ftell(Xs.outFile));
+    // The length kept here, not asked of the stream: ftell costs a system call per subpacket.
+    XferShowProgress(outLength);
 }
 
 std::vector<std::string> SplitSendList(const char *list)

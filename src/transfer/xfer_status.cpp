@@ -233,7 +233,9 @@ void XferShowProgress(long bytes)
 
     if (size > 0 && XferProgress.rate > 0)
         XferShowTimeLeft(size, bytes, XferProgress.rate, draw);
-    XferCheckKeyboard();
+    // Looking at the keyboard is a system call; a fast link makes thousands of steps a second.
+    if (draw)
+        XferCheckKeyboard();
 }
 
 void XferShowTimeLeft(long size, long bytes, long rate, bool draw)
