@@ -242,7 +242,7 @@ const RowCase Rows[] = {
     {"Ymodem-G batch", 6, false, true, {"sb", "@"}, {"rb"}, nullptr},
     {"Ymodem rb/sb", 9, false, false, {"sb", "@"}, {"rb"}, "rb waiting to receive"},
     {"Xmodem rx/sx", 10, true, false, {"sx", "@"}, {"rx", "-c", "@"}, "ready to receive"},
-    {"Zmodem rz/sz", 8, false, false, {"sz", "@"}, {"rz"}, nullptr},
+    {"Zmodem rz/sz", 8, false, false, {"sz", "@"}, {"rz"}, "rz waiting to receive"},
 };
 
 std::vector<std::string> WithName(std::vector<std::string> argv, const std::string &name)
