@@ -23,6 +23,8 @@ int WaitForReceiver();
 // Drops what came in. The answer just written may still be on its way to the peer, so the
 // outgoing side is left alone.
 void PurgeInput();
+// The sender's reader for an answer: as GetByteTx, but a burst that starts with ACK is ACK.
+int ReadAnswer(int tenths);
 // A short pause before a block or EOT goes out in answer to the receiver.
 void LetReceiverSettle();
 // The start or answer character, written at once.

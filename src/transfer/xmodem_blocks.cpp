@@ -178,6 +178,26 @@ int ReceiverCancelledStream()
     return 0;
 }
 
+}
+
+int ReadAnswer(int tenths)
+{
+    int c = GetByteTx(tenths);
+    if (c != ZERROR)
+        return c;
+    // A fast receiver's ACK and its next request arrive together; the ACK still counts.
+    LineUnread();
+    size_t n;
+    const uint8_t *p = LineBuffered(n);
+    if (n > 0 && p[0] == ACK) {
+        LineConsume(1);
+        return ACK;
+    }
+    LineConsume(1);
+    return ZERROR;
+}
+
+namespace {
 enum Answer { ANSWER_SENT, ANSWER_AGAIN, ANSWER_FAILED, ANSWER_WAIT };
 
 Answer Judge(int c, int previous, int length)
@@ -224,10 +244,14 @@ int SendOneBlock(const uint8_t *data, int number, int length)
         if (Xs.streaming) {
             Xs.firstBlock = false;
             // Block 0 is answered with the start of the data, which is not ours to read here.
-            return number == 0 ? 0 : ReceiverCancelledStream();
+            if (number == 0) {
+                LineFlushOutput();
+                return 0;
+            }
+            return ReceiverCancelledStream();
         }
         LineFlushOutput();
-        int c = GetByteTx(600);
+        int c = ReadAnswer(600);
         Answer a = Judge(c, previous, length);
         // Past a doubtful answer only a request to send again, a time-out or a second CAN counts.
         while (a == ANSWER_WAIT) {

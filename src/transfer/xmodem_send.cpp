@@ -62,7 +62,7 @@ int SendFileBlocks()
         PurgeInput();
         LetReceiverSettle();
         SendControl(EOT);
-        if (GetByteTx(600) == ACK)
+        if (ReadAnswer(600) == ACK)
             return 0;
     }
     XferReportError("No ACK on EOT");
