@@ -112,7 +112,7 @@ TEST(BlockEngine, ThroughAFaultyRelay)
         if (c.type == XFER_YMODEM)
             EXPECT_TRUE(got == bytes) << c.what;
         else
-            EXPECT_TRUE(got.size() == 49 * 1024 && got.compare(0, bytes.size(), bytes) == 0) << c.what;
+            EXPECT_TRUE(got.size() == 48 * 1024 + 128 && got.compare(0, bytes.size(), bytes) == 0) << c.what;
     }
 }
 
