@@ -27,5 +27,7 @@ void PurgeInput();
 int ReadAnswer(int tenths);
 // A short pause before a block or EOT goes out in answer to the receiver.
 void LetReceiverSettle();
+// A new file, a new receiver: no pause until it loses a block.
+void ResetReceiverPace();
 // The start or answer character, written at once.
 void SendControl(uint8_t c);

@@ -15,13 +15,23 @@ uint8_t BlockData[1024];
 
 void PurgeInput() { DrainInput(); }
 
+namespace {
+// Set once this file's receiver has had to ask for a block again.
+bool receiverLosesBlocks = false;
+}
+
+void ResetReceiverPace() { receiverLosesBlocks = false; }
+
 void LetReceiverSettle()
 {
     // Receivers commonly purge their input right after answering; a block that overtakes
     // the purge is lost and costs a time-out. A line delays it naturally, a pty does not.
-    // The first answer of a file comes from a receiver that has only just started.
+    // A receiver that has just started is the slowest to purge.
     LineFlushOutput();
-    SleepMs(Xs.firstBlock ? 100 : 2);
+    if (Xs.firstBlock)
+        SleepMs(20);
+    else if (receiverLosesBlocks)
+        SleepMs(2);
 }
 
 void SendControl(uint8_t c)
@@ -264,6 +274,7 @@ int SendOneBlock(const uint8_t *data, int number, int length)
         }
         if (a == ANSWER_SENT)
             return 0;
+        receiverLosesBlocks = !Xs.firstBlock;
         if (a == ANSWER_FAILED)
             return -1;
     }

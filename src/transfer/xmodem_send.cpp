@@ -34,6 +34,7 @@ uint8_t block[1024];
 int SendFileBlocks()
 {
     Xs.firstBlock = true;
+    ResetReceiverPace();
     int length = Xs.txBlockLen;
     if (WaitForStart() != 0)
         return -1;
