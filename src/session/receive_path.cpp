@@ -4,19 +4,16 @@
 
 #include "config/config_record.h"
 #include "emulation/emulation.h"
+#include "keys/translate_tables.h"
+#include "transfer/xfer_frontend.h"
 
 namespace {
 
 std::atomic<ReceiveHook> hooks[RECEIVE_HOOK_COUNT];
 
-uint8_t IdentityTranslate(uint8_t b)
-{
-    return b;
-}
-
 int TranslateAndHook(uint8_t b)
 {
-    int t = InputTranslate(b);
+    int t = TranslateInput(b);
     for (auto &slot : hooks) {
         ReceiveHook hook = slot.load(std::memory_order_relaxed);
         if (hook)
@@ -26,8 +23,6 @@ int TranslateAndHook(uint8_t b)
 }
 
 }
-
-uint8_t (*InputTranslate)(uint8_t b) = IdentityTranslate;
 
 void SetReceiveHook(ReceiveHookSlot slot, ReceiveHook hook)
 {
@@ -40,6 +35,8 @@ void ReceiveOne(uint8_t b)
     ActiveEmulation().ReceiveChar(b, t);
     if (t == '\r' && Config.LineFeeds)
         ActiveEmulation().ReceiveChar('\n', TranslateAndHook('\n'));
+    // A download the remote side started runs once its start has been shown.
+    RunPendingAutoDownload();
 }
 
 void ReceiveBytes(const uint8_t *bytes, size_t n)

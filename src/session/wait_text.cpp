@@ -6,9 +6,9 @@
 
 #include "platform/sync.h"
 #include "screen/console.h"
-#include "session/command_seams.h"
-#include "session/gates.h"
+#include "services/gates.h"
 #include "session/keyboard_loop.h"
+#include "session/subsystems.h"
 
 WaitTextState WaitText;
 

@@ -4,24 +4,22 @@
 #include <unistd.h>
 
 #include "config/config_record.h"
+#include "dialer/phone_screen.h"
 #include "port/comm_port.h"
 #include "screen/console.h"
 #include "screen/term_screen.h"
-#include "session/gates.h"
+#include "services/gates.h"
 #include "session/keyboard_loop.h"
 #include "session/receive_path.h"
 #include "session/shutdown.h"
 #include "session/startup.h"
 #include "session/status_line.h"
-#include "session/startup_seams.h"
+#include "session/subsystems.h"
 #include "session/threads.h"
 
 namespace {
 
 constexpr int ReceiveSlice = 25;   // bytes per pass, so the gate is looked at often
-constexpr int StatusPeriodMs = 500;
-constexpr int IdleWaitMs = 100;
-constexpr int IdlePaintWaitMs = 50;  // changes and cursor moves wake the painter sooner
 
 int KernelThreadId()
 {
@@ -31,11 +29,8 @@ int KernelThreadId()
 void StatusThread()
 {
     RegisterThreadId(THREAD_STATUS, KernelThreadId());
-    for (;;) {
-        StatusGate.Wait();
-        RedrawStatusLine();
-        SleepMs(StatusPeriodMs);
-    }
+    for (;;)
+        StatusLineLoopOnce();
 }
 
 void ReceiveThread()
@@ -46,8 +41,8 @@ void ReceiveThread()
         ReceiveGate.Wait();
         int n = ReadReceived(buf, ReceiveSlice);
         if (n == 0) {
-            // Sleeps until the port reader queues data (or a while passes, to look at the gate).
-            WaitReceived(IdleWaitMs);
+            // Sleeps until the port reader queues data; the gate is looked at before each read.
+            WaitReceived(-1);
             continue;
         }
         ReceiveBytes(buf, static_cast<size_t>(n));
@@ -57,12 +52,11 @@ void ReceiveThread()
 void RepaintThread()
 {
     RegisterThreadId(THREAD_REPAINT, KernelThreadId());
-    for (;;) {
-        ReceiveGate.WaitFor(5);
-        TermPaint();
-        if (!TermIsDirty())
-            TermWaitDirty(IdlePaintWaitMs);
-    }
+    // From here this thread writes to the terminal for every part of the program; it sleeps
+    // while nothing changes, whether or not the gates are open.
+    ConsoleSetPainter(TermWakePainter);
+    for (;;)
+        TermRepaintPass();
 }
 
 // Commits stack before anything else runs on the thread, as deep recursion would.
@@ -79,23 +73,23 @@ void KeyboardThread(CommandLine cl)
 {
     RegisterThreadId(THREAD_KEYBOARD, KernelThreadId());
     TouchStack(8);
-    if (!cl.scriptName.empty() && Seams.RunScript) {
+    if (!cl.scriptName.empty() && Subsystems.runScript) {
         HoldReceiveAndStatus hold;
-        Seams.RunScript(cl.scriptName.c_str(), "");
-    } else if (cl.scriptName.empty() && Config.DialerOnStartup && Seams.PhoneBookScreen) {
+        Subsystems.runScript(cl.scriptName.c_str(), "");
+    } else if (cl.scriptName.empty() && Config.DialerOnStartup) {
         {
             HoldReceiveAndStatus hold;
-            Seams.PhoneBookScreen();
-            if (PendingScript[0] && Seams.RunScript)
-                Seams.RunScript(PendingScript, "");
+            (void)PhoneBookScreen();
+            if (PendingScript[0] && Subsystems.runScript)
+                Subsystems.runScript(PendingScript, "");
         }
         PendingScript[0] = '\0';
     }
     for (;;) {
         KeyboardGate.Wait();
         int key = HandleKey();
-        if (Seams.LearnKey)
-            Seams.LearnKey(key);
+        if (Subsystems.learnKey)
+            Subsystems.learnKey(key);
     }
 }
 

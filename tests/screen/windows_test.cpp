@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include "emulation/emulation.h"
+#include "emulation/terminal_message.h"
 #include "screen/message_box.h"
 #include "screen/term_screen.h"
+#include "session/wiring.h"
 #include "windows_fixture.h"
 
 namespace {
@@ -251,6 +253,7 @@ TEST_F(WindowsTest, FileErrorAbortEndsTheProgramWithItsMessage)
         {
             if (chdir(dir) != 0)
                 _exit(3);
+            WireProgram();
             FileErrorAbort(nullptr, "help");
         },
         ::testing::ExitedWithCode(0), "");
@@ -263,6 +266,7 @@ TEST_F(WindowsTest, FileErrorAbortEndsTheProgramWithItsMessage)
             }).detach();
             if (chdir(dir) != 0)
                 _exit(3);
+            WireProgram();
             FileErrorAbort(nullptr, "help");
         },
         ::testing::ExitedWithCode(0), "Sorry: ERROR while using help file *\\|Aborting\\.\\.\\.");

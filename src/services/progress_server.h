@@ -1,0 +1,20 @@
+// The main thread's service after start-up: the progress pipe "\PIPE\VRXFER" for vrxfer.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "platform/pipe_server.h"
+
+// The progress pipe, shared with the transfer status code that writes to it.
+PipeServer &ProgressPipe();
+
+// Creates the pipe at path; a failure is not reported (the loop keeps trying).
+void CreateProgressPipe(const std::string &path);
+
+// One pass of the server: waits up to waitMs (negative: no limit) for a client, a hang-up or
+// input from the client (or for wakeFd), then connects a waiting client or drops one that has
+// gone or floods the pipe. Sets PipeConnected accordingly.
+void ServeProgressPipeOnce(int waitMs, int wakeFd = -1);
+
+// Writes a message to the connected client; nothing happens while none is connected.
+void ProgressPipeSend(const void *data, size_t length);

@@ -1,7 +1,0 @@
-#include "session/gates.h"
-
-EventSem ReceiveGate(true);
-EventSem StatusGate(true);
-EventSem KeyboardGate(true);
-char PendingScript[13] = "";
-std::atomic<int> PipeConnected{0};
