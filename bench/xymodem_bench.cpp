@@ -74,7 +74,9 @@ pid_t Start(const End &e, int fd, const std::string &cwd, const std::string &fil
         std::vector<char *> args;
         for (const std::string &a : e.lrzsz)
             args.push_back(const_cast<char *>(a.c_str()));
-        args.push_back(const_cast<char *>(file.c_str()));
+        // rb takes its names from the sender; sx, sb and rx are given one.
+        if (e.lrzsz[0] != "rb")
+            args.push_back(const_cast<char *>(file.c_str()));
         args.push_back(nullptr);
         execvp(args[0], args.data());
         _exit(127);

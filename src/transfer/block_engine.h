@@ -25,9 +25,8 @@ int WaitForReceiver();
 void PurgeInput();
 // The sender's reader for an answer: as GetByteTx, but a burst that starts with ACK is ACK.
 int ReadAnswer(int tenths);
-// A short pause before a block or EOT goes out in answer to the receiver.
-void LetReceiverSettle();
-// A new file, a new receiver: no pause until it loses a block.
-void ResetReceiverPace();
+// A short pause before a block or EOT goes out in answer to the receiver; again: the
+// receiver has just asked for it a second time.
+void LetReceiverSettle(bool again);
 // The start or answer character, written at once.
 void SendControl(uint8_t c);

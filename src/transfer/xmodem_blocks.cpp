@@ -15,22 +15,16 @@ uint8_t BlockData[1024];
 
 void PurgeInput() { DrainInput(); }
 
-namespace {
-// Set once this file's receiver has had to ask for a block again.
-bool receiverLosesBlocks = false;
-}
-
-void ResetReceiverPace() { receiverLosesBlocks = false; }
-
-void LetReceiverSettle()
+void LetReceiverSettle(bool again)
 {
     // Receivers commonly purge their input right after answering; a block that overtakes
     // the purge is lost and costs a time-out. A line delays it naturally, a pty does not.
-    // A receiver that has just started is the slowest to purge.
+    // A receiver that has just started is the slowest to purge; one that has just asked
+    // again is purging now.
     LineFlushOutput();
     if (Xs.firstBlock)
         SleepMs(20);
-    else if (receiverLosesBlocks)
+    else if (again)
         SleepMs(2);
 }
 
@@ -249,7 +243,7 @@ int SendOneBlock(const uint8_t *data, int number, int length)
     int previous = 0;
     for (int sent = 0; sent < 11; ++sent) {
         if (!Xs.streaming || number == 0)
-            LetReceiverSettle();
+            LetReceiverSettle(sent > 0);
         Transmit(data, number, length);
         if (Xs.streaming) {
             Xs.firstBlock = false;
@@ -274,7 +268,6 @@ int SendOneBlock(const uint8_t *data, int number, int length)
         }
         if (a == ANSWER_SENT)
             return 0;
-        receiverLosesBlocks = !Xs.firstBlock;
         if (a == ANSWER_FAILED)
             return -1;
     }

@@ -34,7 +34,6 @@ uint8_t block[1024];
 int SendFileBlocks()
 {
     Xs.firstBlock = true;
-    ResetReceiverPace();
     int length = Xs.txBlockLen;
     if (WaitForStart() != 0)
         return -1;
@@ -61,7 +60,7 @@ int SendFileBlocks()
     Xs.inFile = nullptr;
     for (int i = 0; i < 10; ++i) {
         PurgeInput();
-        LetReceiverSettle();
+        LetReceiverSettle(i > 0);
         SendControl(EOT);
         if (ReadAnswer(600) == ACK)
             return 0;
