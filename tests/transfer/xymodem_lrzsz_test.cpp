@@ -358,7 +358,8 @@ TEST(BlockLrzsz, EscapeCancelsOurXmodemSend)
     XferSetKeyboard(nullptr);
     EXPECT_EQ(result, 128);
     EXPECT_EQ(Xs.inFile, nullptr);
-    int status = rx.Wait(60);
+    // rx gives up: at once on the cancel, or after its own retries when a purge ate the CANs.
+    int status = rx.Wait(120);
     EXPECT_NE(status, -1);
     EXPECT_NE(status, 0);
     // The file to send is only read.
