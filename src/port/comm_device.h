@@ -28,3 +28,7 @@ long WithLink(F f)
 
 // The link opened, closed, lost its pipe or the reader was suspended or resumed.
 void NoteLinkStateChange();
+
+// The serial device hung up or was unplugged: close it and report carrier lost until the next
+// opening or hang-up opens it again. Called without LinkLock held.
+void DropVanishedDevice();
