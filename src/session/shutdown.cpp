@@ -12,6 +12,7 @@
 #include "platform/console_ncurses.h"
 #include "port/comm_port.h"
 #include "screen/console.h"
+#include "session/progress_server.h"
 #include "session/session_commands.h"
 #include "session/startup_seams.h"
 #include "session/usage_log.h"
@@ -58,6 +59,7 @@ void ShutdownProgram()
     if (!saved)
         std::printf("Could not save VR.CFG: %s\n", ConfigError().c_str());
     std::fflush(nullptr);
+    CloseProgressPipe();
     // Worker threads may be inside the console or the link: leave without running destructors.
     // Settings that could not be kept make the exit a failure for whoever started us.
     _exit(saved ? 0 : 1);

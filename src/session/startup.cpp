@@ -10,6 +10,7 @@
 #include "config/config_defaults.h"
 #include "config/config_file.h"
 #include "config/config_record.h"
+#include "config/file_names.h"
 #include "dialer/phone_book.h"
 #include "dialer/phone_screen.h"
 #include "emulation/emulation.h"
@@ -139,6 +140,10 @@ int RunVantorel(int argc, char **argv)
     }
     if (LoadConfig() != 0)
         ShowConfigProblem("Could not read VR.CFG; using the defaults");
+    // Temporary files of saves that a killed copy never finished.
+    for (const std::string &file : {std::string(ConfigFileName),
+                                     std::string(Config.PhoneFile, strnlen(Config.PhoneFile, sizeof Config.PhoneFile))})
+        (void)RemoveStaleReplacements(ResolveNoCase(file));
 
     SetConsoleRows(Config.ScreenRows);
     if (Config.ScreenRows > 25)
@@ -171,12 +176,16 @@ int RunVantorel(int argc, char **argv)
 
     StartPortReader();
     TerminalStart(cl);
+    // Before the receive thread writes to the screen, so the message has it to itself.
+    const std::string progressPipe = PipePath("\\PIPE\\VRXFER");
+    if (EnsurePipeDirectory() == 0 && !CreateProgressPipe(progressPipe))
+        ShowTerminalMessage(("Progress pipe " + progressPipe +
+                             " is in use by another copy: running without it\n\r")
+                                .c_str());
     // From here the main thread is never long away from the signal loop.
     ServeSignals();
     StartWorkerThreads(cl);
 
-    if (EnsurePipeDirectory() == 0)
-        CreateProgressPipe(PipePath("\\PIPE\\VRXFER"));
     for (;;) {
         ServeProgressPipeOnce(1000, SignalWakeFd());
         HandlePendingSignals();

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <poll.h>
 #include <sys/socket.h>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "../support/scratch_dir.h"
 #include "session/gates.h"
 #include "session/progress_server.h"
 
@@ -72,17 +74,13 @@ bool WaitFor(const std::function<bool()> &cond, int ms)
     return cond();
 }
 
-std::string TempSocketPath()
-{
-    char dir[] = "/tmp/vrpipeXXXXXX";
-    return std::string(mkdtemp(dir)) + "/VRXFER";
-}
 
 }
 
 TEST(ProgressPipe, OneClientAtATimeAndTheNextAfterItLeaves)
 {
-    std::string path = TempSocketPath();
+    ScratchDir dir("vrpipe");
+    std::string path = dir.Path() + "/VRXFER";
     ServerThread server(path);
 
     int first = ConnectWithin(path, 2);
@@ -108,7 +106,8 @@ TEST(ProgressPipe, OneClientAtATimeAndTheNextAfterItLeaves)
 
 TEST(ProgressPipe, WritesWithoutClientAreDropped)
 {
-    std::string path = TempSocketPath();
+    ScratchDir dir("vrpipe");
+    std::string path = dir.Path() + "/VRXFER";
     ServerThread server(path);
     ProgressPipeSend("F", 1);  // must neither block nor raise SIGPIPE
     EXPECT_EQ(PipeConnected.load(), 0);
@@ -116,7 +115,8 @@ TEST(ProgressPipe, WritesWithoutClientAreDropped)
 
 TEST(ProgressPipe, AMessageCutShortIsNeverFollowedByAnother)
 {
-    std::string path = TempSocketPath();
+    ScratchDir dir("vrpipe");
+    std::string path = dir.Path() + "/VRXFER";
     ServerThread server(path);
     int client = ConnectWithin(path, 2);
     ASSERT_GE(client, 0);
@@ -156,4 +156,32 @@ TEST(ProgressPipe, AMessageCutShortIsNeverFollowedByAnother)
         EXPECT_EQ(second, "") << "a message followed one cut at " << first.size() % size << " bytes";
     else
         EXPECT_EQ(second, later);
+}
+
+TEST(ProgressPipe, ASecondCopyRunsWithoutThePipeAndLeavesTheFirstOneItsSocket)
+{
+    ScratchDir dir("vrpipe");
+    std::string path = dir.Path() + "/VRXFER";
+    PipeServer firstCopy;
+    ASSERT_TRUE(firstCopy.Create(path));
+
+    EXPECT_FALSE(CreateProgressPipe(path));
+    for (int i = 0; i < 3; ++i)
+        ServeProgressPipeOnce(0);
+    CloseProgressPipe();
+    int client = ConnectClient(path);
+    EXPECT_GE(client, 0) << "the first copy still serves its pipe";
+    EXPECT_TRUE(firstCopy.Connect());
+    close(client);
+}
+
+TEST(ProgressPipe, ClosingAtTheEndRemovesTheSocket)
+{
+    ScratchDir dir("vrpipe");
+    std::string path = dir.Path() + "/VRXFER";
+    ASSERT_TRUE(CreateProgressPipe(path));
+    ASSERT_TRUE(std::filesystem::exists(path));
+    CloseProgressPipe();
+    ServeProgressPipeOnce(0);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
