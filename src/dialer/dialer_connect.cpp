@@ -15,8 +15,8 @@
 #include "emulation/emulation.h"
 #include "platform/sync.h"
 #include "screen/console.h"
-#include "session/gates.h"
-#include "session/usage_log.h"
+#include "services/gates.h"
+#include "services/usage_log.h"
 
 DialerSeamTable DialerSeams;
 

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "emulation/emulation.h"
 #include "screen/console.h"
 #include "screen/ui_config.h"
 #include "screen/windows.h"
@@ -70,14 +69,4 @@ void ShowStatusText(const char *text, int row)
     if (!text)
         return;
     PutText(1, row, text, ColorAttr(Config.StatusFg, Config.StatusBg));
-}
-
-void ShowTerminalMessage(const char *text)
-{
-    TextInfo info;
-    GetTextInfo(info);
-    SetTextColor(Config.MessageFg);
-    SetTextBackground(Config.TerminalBg);
-    EmulateMessage(text ? text : "", Config.MessageFg, Config.TerminalBg);
-    SetTextAttr(info.attribute);
 }

@@ -14,15 +14,17 @@
 #include "dialer/phone_book.h"
 #include "dialer/phone_screen.h"
 #include "emulation/emulation.h"
+#include "emulation/terminal_message.h"
 #include "platform/console_ncurses.h"
 #include "platform/paths.h"
 #include "port/comm_port.h"
 #include "screen/console.h"
 #include "screen/message_box.h"
 #include "screen/term_screen.h"
-#include "session/gates.h"
+#include "services/gates.h"
+#include "services/program_end.h"
+#include "services/progress_server.h"
 #include "session/command_seams.h"
-#include "session/progress_server.h"
 #include "session/session_commands.h"
 #include "session/shutdown.h"
 #include "session/signals.h"
@@ -95,6 +97,7 @@ void WireSubsystems()
     TermReceiveBacklog = ReceiveBacklog;
     PortLocalEcho = EchoThroughEmulation;
     EmulationSendPaced = SendPaced;
+    EndProgramHook = ShutdownProgram;
 
     UsePhoneBookScreenUi();
     Seams.LoadDialingDirectory = [] { return OpenPhoneBook(); };

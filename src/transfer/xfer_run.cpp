@@ -2,7 +2,7 @@
 #include "transfer/xfer_settings.h"
 
 #include "screen/windows.h"
-#include "session/usage_log.h"
+#include "services/usage_log.h"
 #include "transfer/comm_port_line.h"
 #include "transfer/engine.h"
 #include "transfer/line_io.h"

@@ -1,4 +1,4 @@
-#include "session/gates.h"
+#include "services/gates.h"
 
 EventSem ReceiveGate(true);
 EventSem StatusGate(true);

@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include "../support/scratch_dir.h"
-#include "session/gates.h"
-#include "session/progress_server.h"
+#include "services/gates.h"
+#include "services/progress_server.h"
 
 namespace {
 
