@@ -41,6 +41,15 @@ volatile sig_atomic_t g_terminalTaken = 0;
 volatile sig_atomic_t g_resizePending = 0;
 int g_wakeWrite = -1;
 
+std::string g_beginProblem;
+
+// "TERM=dumb: " before what is wrong with it.
+void SetBeginProblem(const char *text, bool aboutTerm = true)
+{
+    const char *term = std::getenv("TERM");
+    g_beginProblem = aboutTerm ? std::string("TERM=") + (term ? term : "") + ": " + text : text;
+}
+
 void OnWindowChange(int)
 {
     g_resizePending = 1;
@@ -185,8 +194,10 @@ int NcursesConsole::Begin()
     std::lock_guard<std::timed_mutex> lock(mutex_);
     if (screen_)
         return 0;
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        SetBeginProblem("standard input and output must be a terminal", false);
         return -1;
+    }
     if (tcgetattr(STDIN_FILENO, &g_savedModes) != 0)
         return -1;
 
@@ -209,9 +220,20 @@ int NcursesConsole::Begin()
     screen_ = newterm(nullptr, stdout, stdin);
     if (!screen_) {
         sigaction(SIGWINCH, &oldWinch_, nullptr);
+        SetBeginProblem("not a terminal type known here (is TERM set?)");
         return -1;
     }
     set_term(screen_);
+    // A full screen needs cursor addressing; TERM=dumb and the like have none.
+    const char *cup = tigetstr("cup");
+    if (cup == nullptr || cup == reinterpret_cast<const char *>(-1)) {
+        endwin();
+        delscreen(screen_);
+        screen_ = nullptr;
+        sigaction(SIGWINCH, &oldWinch_, nullptr);
+        SetBeginProblem("cannot move the cursor; a full-screen terminal is needed");
+        return -1;
+    }
     set_escdelay(EscDelayMs);
     raw();  // Ctrl-C, Ctrl-Z, Ctrl-\ and Ctrl-S are keys here, not signals or flow control
     noecho();
@@ -660,6 +682,8 @@ ConsoleBackend &NcursesBackend()
 {
     return Instance();
 }
+
+const char *ConsoleBeginProblem() { return g_beginProblem.c_str(); }
 
 void ConsoleRestoreTerminal()
 {

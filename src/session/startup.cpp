@@ -122,7 +122,7 @@ int RunVantorel(int argc, char **argv)
 
     ConsoleBackend &terminal = NcursesBackend();
     if (terminal.Begin() != 0) {
-        std::fprintf(stderr, "vr2os2: cannot use this terminal (is TERM set?)\n");
+        std::fprintf(stderr, "vr2os2: %s\n", ConsoleBeginProblem());
         return 1;
     }
     std::atexit(ConsoleRestoreTerminal);
