@@ -121,6 +121,7 @@ public:
     int TerminalGone(int waitMs);
     void WakeReader() override;
     void SetKeyboardRaw() override;
+    bool HasColours() override { return hasColours_; }
     void Bell() override;
     void SetTitle(const char *text) override;
 
@@ -159,12 +160,14 @@ private:
     std::string title_;
     int wakePipe_[2] = {-1, -1};
     std::atomic<bool> woken_{false};
+    std::atomic<bool> hasColours_{true};
     struct sigaction oldWinch_ {};
 };
 
 void NcursesConsole::SetUpColours()
 {
     colours16_ = false;
+    hasColours_ = has_colors();
     if (!has_colors())
         return;
     start_color();

@@ -49,4 +49,32 @@ TEST(Options, ATerminalThatCannotPlaceTheCursorIsRefused)
     EXPECT_FALSE(fs::exists(dir.Path() + "/VR.CFG"));
 }
 
+// The lines of the pane that hold text, with their escape sequences.
+std::string LineWith(const std::string &screen, const std::string &text)
+{
+    size_t at = screen.find(text);
+    if (at == std::string::npos)
+        return "";
+    size_t start = screen.rfind('\n', at);
+    start = start == std::string::npos ? 0 : start + 1;
+    return screen.substr(start, screen.find('\n', at) - start);
+}
+
+TEST(Options, OnAMonochromeTerminalTheMenuBarStandsOut)
+{
+    ScratchDir dir("vr-options-test-");
+    TmuxSession tmux(VrBinary(), dir.Path(), "vt100");
+    ASSERT_TRUE(tmux.WaitFor("for menu command screen", 15000)) << tmux.Screen();
+    tmux.Keys("'C-\\'");
+    ASSERT_TRUE(tmux.WaitFor("Command Menu")) << tmux.Screen();
+    const std::string screen = tmux.ScreenWithColours();
+    // The bar is on the first item; the items beside and below it are plain.
+    EXPECT_NE(LineWith(screen, "Phone book").find("\x1b[7m"), std::string::npos) << screen;
+    for (const char *item : {"Clear screen", "Port setup", "Exit"})
+        EXPECT_EQ(LineWith(screen, item).find("7m"), std::string::npos) << item << "\n" << screen;
+    tmux.Keys("Escape");
+    ExitThroughCommandMenu(tmux);
+    EXPECT_TRUE(tmux.WaitFor("EXITED=0", 15000)) << tmux.Screen();
+}
+
 }  // namespace
