@@ -10,6 +10,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "../support/scratch_dir.h"
 #include "config/config_record.h"
 #include "platform/console_memory.h"
 #include "platform/sync.h"
@@ -20,9 +21,9 @@ class SessionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/vr-session-test-XXXXXX";
-        dir = mkdtemp(tmpl);
-        old = std::filesystem::current_path();
+        dir = scratch.Path();
+        if (old.empty())  // some tests run SetUp again for each row of a table
+            old = std::filesystem::current_path();
         std::filesystem::current_path(dir);
         ConsoleAttach(&mem);
         SetConsoleRows(25);
@@ -48,7 +49,6 @@ protected:
         LogClose();
         ConsoleAttach(nullptr);
         std::filesystem::current_path(old);
-        std::filesystem::remove_all(dir);
     }
 
     std::string Path(const std::string &name) const { return dir + "/" + name; }
@@ -92,6 +92,7 @@ protected:
     }
 
     MemoryConsole mem;
+    ScratchDir scratch{"vr-session-test-"};  // also holds what a death test's child makes
     std::string dir;
     std::filesystem::path old;
 };
