@@ -182,9 +182,7 @@ int RunVantorel(int argc, char **argv)
     // Before the receive thread writes to the screen, so the message has it to itself.
     const std::string progressPipe = PipePath("\\PIPE\\VRXFER");
     if (EnsurePipeDirectory() == 0 && !CreateProgressPipe(progressPipe))
-        ShowTerminalMessage(("Progress pipe " + progressPipe +
-                             " is in use by another copy: running without it\n\r")
-                                .c_str());
+        ShowTerminalMessage("The progress pipe is in use by another copy: running without it\n\r");
     // From here the main thread is never long away from the signal loop.
     ServeSignals();
     StartWorkerThreads(cl);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
 #include <chrono>
 #include <filesystem>
 #include <mutex>
@@ -13,7 +16,11 @@
 #include <thread>
 #include <unistd.h>
 
+#include "../support/scratch_dir.h"
 #include "../support/vr_program.h"
+#include "config/byte_codec.h"
+#include "config/config_defaults.h"
+#include "config/config_file.h"
 
 namespace fs = std::filesystem;
 
@@ -28,6 +35,9 @@ public:
         if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0)
             return;
         path_ = name;
+        // Programs the test starts (tmux and what runs in it) must not hold the far end open.
+        fcntl(master_, F_SETFD, FD_CLOEXEC);
+        fcntl(slave_, F_SETFD, FD_CLOEXEC);
         termios t{};
         tcgetattr(slave_, &t);
         cfmakeraw(&t);
@@ -36,10 +46,18 @@ public:
     }
     ~FarEnd()
     {
-        stop_ = true;
-        reader_.join();
-        close(master_);
+        HangUp();
         close(slave_);
+    }
+    // The far end goes away: what the line's reader sees when an adapter is unplugged.
+    void HangUp()
+    {
+        stop_ = true;
+        if (reader_.joinable())
+            reader_.join();
+        if (master_ >= 0)
+            close(master_);
+        master_ = -1;
     }
     const std::string &Path() const { return path_; }
     void Send(const std::string &s) { (void)!write(master_, s.data(), s.size()); }
@@ -137,4 +155,53 @@ TEST(TerminalOverPty, TypedKeysGoOutAndTheRemoteScreenComesIn)
     ExitThroughCommandMenu(tmux);
     EXPECT_TRUE(tmux.WaitFor("EXITED=0", 15000)) << tmux.Screen();
     fs::remove_all(dir);
+}
+
+TEST(TerminalOverPty, ASecondCopyOnTheLineIsTurnedAwayAndALostLineGoesOffline)
+{
+    ScratchDir dir("vrpty");
+    FarEnd remote;
+    ASSERT_FALSE(remote.Path().empty());
+    ConfigRecord cfg{};
+    SetConfigDefaults(cfg);
+    cfg.LogEnabled = 1;
+    SetSlot(cfg.LogFile, "VR.LOG");
+    std::string error;
+    ASSERT_EQ(SaveConfigFile(cfg, dir.Path() + "/VR.CFG", CFG_FILE_SIZE, error), 0) << error;
+    const std::string command = "VR_COM2=" + remote.Path() + " " + Binary;
+
+    TmuxSession first(command, dir.Path());
+    ASSERT_TRUE(first.WaitFor("Send initialization string?", 15000)) << first.Screen();
+    first.Keys("n");
+    ASSERT_TRUE(first.WaitFor("for menu command screen")) << first.Screen();
+
+    // Both copies share the working and the runtime directory.
+    TmuxSession second(command, dir.Path());
+    ASSERT_TRUE(second.WaitFor("for menu command screen", 15000)) << second.Screen();
+    std::string screen = second.Screen();
+    EXPECT_NE(screen.find("COM2 (" + remote.Path() + ") is in use by another program"),
+              std::string::npos) << screen;
+    EXPECT_NE(screen.find("is in use by another copy: running without it"), std::string::npos)
+        << screen;
+    EXPECT_EQ(screen.find("Initializing the modem"), std::string::npos) << screen;
+
+    // What the far end sends goes to the first copy, whole.
+    remote.Send("for the first copy");
+    EXPECT_TRUE(first.WaitFor("for the first copy")) << first.Screen();
+    EXPECT_EQ(second.Screen().find("for the first copy"), std::string::npos);
+    ExitThroughCommandMenu(second);
+    ASSERT_TRUE(second.WaitFor("EXITED=0", 15000)) << second.Screen();
+    EXPECT_TRUE(fs::is_socket(dir.Path() + "/vantorel/VRXFER")) << "the first copy keeps its pipe";
+
+    // The line vanishes under the first copy: carrier lost, logged, status line offline.
+    ASSERT_TRUE(first.WaitFor(":0")) << "the online timer runs\n" << first.Screen();
+    remote.HangUp();
+    ASSERT_TRUE(first.WaitFor(" Offline ", 10000)) << first.Screen();
+    ExitThroughCommandMenu(first);
+    ASSERT_TRUE(first.WaitFor("EXITED=0", 15000)) << first.Screen();
+    std::ifstream log(dir.Path() + "/VR.LOG");
+    std::stringstream text;
+    text << log.rdbuf();
+    EXPECT_NE(text.str().find("| Offline : Carrier dropped"), std::string::npos) << text.str();
+    EXPECT_TRUE(fs::is_empty(dir.Path() + "/vantorel")) << "no socket or lock is left behind";
 }
