@@ -23,6 +23,7 @@ MacroRecord *FindMacroByName(const char *name);
 
 // Filled by the macro file code. Empty members mean the operation is not available yet.
 struct MacroSeamTable {
+    std::function<void()> loadMacros;         // read MacroFile into the table at start-up
     std::function<int()> saveMacros;          // write the table to MacroFile; 0 on success
     std::function<int(int set)> applyKeySet;  // 0 Vantorel .. 4 Boyan; texts replaced, help file remade
 };

@@ -95,6 +95,10 @@ struct SerialOps {
 extern const SerialOps TermiosSerial;  // serial_termios.cpp: COM ports, USB adapters, ptys
 extern const SerialOps PipeSerial;     // serial_pipe.cpp: client of a Unix-domain socket
 extern const SerialOps FakeSerial;     // serial_fake.cpp: recorded requests, scripted input
+extern const SerialOps AdoptedSerial;  // serial_descriptor.cpp: a descriptor the caller owns
+
+// Points dev at a descriptor that the caller opened and will close (AdoptedSerial).
+void SerialAdopt(SerialDevice &dev, int fd);
 
 // Device path of COM1-COM8: $VR_COMn when set, else /dev/ttyS(n-1). "" for other numbers.
 const char *SerialDevicePath(int port, char *buf, size_t size);

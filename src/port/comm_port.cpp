@@ -23,6 +23,7 @@ SerialDevice LinkDevice;
 std::shared_mutex LinkLock;
 ReceiveQueue LinkQueue;
 std::atomic<uint64_t> LinkBytesSent{0};
+std::atomic<uint64_t> LinkOpenings{0};
 
 namespace {
 
@@ -88,6 +89,7 @@ int OpenDevice(const SerialOps *ops, const char *path)
         std::unique_lock<std::shared_mutex> lock(LinkLock);
         LinkDevice.ops = ops;
         LinkDevice.fd = -1;
+        ++LinkOpenings;
         if (ops->open(LinkDevice, path) != 0) {
             error = errno ? errno : EIO;
             LinkDevice.fd = -1;
@@ -181,11 +183,18 @@ std::string PortOpenProblem()
     return OpenProblem;
 }
 
-void DropVanishedDevice()
+void DropVanishedDevice(uint64_t opening)
 {
-    // The number stays, so the status line still names the port and a reopen knows which.
-    CommPort.LineGone = 1;
-    CloseDevice();
+    {
+        std::unique_lock<std::shared_mutex> lock(LinkLock);
+        if (opening != LinkOpenings || !LinkDeviceOpen())
+            return;
+        // The number stays, so the status line still names the port and a reopen knows which.
+        CommPort.LineGone = 1;
+        LinkDevice.ops->close(LinkDevice);
+        LinkDevice.fd = -1;
+    }
+    NoteLinkStateChange();
 }
 
 int PortHandle()

@@ -59,7 +59,9 @@ constexpr long PipeGone = -2, DeviceGone = -3;
 long PumpDevice()
 {
     std::vector<uint8_t> chunk;
+    uint64_t opening = 0;
     long got = WithLink([&](SerialDevice &d, const SerialOps &ops) -> long {
+        opening = LinkOpenings;
         if (CommPort.IsPipe && !CommPort.PipeUp)
             return 0;
         long count = 0;
@@ -72,6 +74,12 @@ long PumpDevice()
         }
         if (r != SERIAL_OK || count <= 0)
             return 0;
+        // Never more than the queue has room for: what stays behind waits in the device.
+        long room = static_cast<long>(LinkQueue.Room());
+        if (count > room)
+            count = room;
+        if (count <= 0)
+            return 0;
         chunk.resize(static_cast<size_t>(count < MaxChunk ? count : MaxChunk));
         return ops.read(d, chunk.data(), chunk.size());
     });
@@ -80,7 +88,7 @@ long PumpDevice()
         return 0;
     }
     if (got == DeviceGone) {
-        DropVanishedDevice();
+        DropVanishedDevice(opening);
         return 0;
     }
     if (got <= 0)
@@ -142,6 +150,12 @@ void PortReaderLoop()
                 continue;
             seen = StateSerial;
         }
+        // A full queue: read nothing until the consumer makes room, so that the device's
+        // buffer fills and flow control holds the sender back.
+        if (LinkQueue.Room() == 0) {
+            LinkQueue.WaitForRoom(1000);
+            continue;
+        }
         // Blocks in poll() until bytes arrive, the line hangs up or someone wakes us.
         long ready = WithLink([](SerialDevice &d, const SerialOps &ops) { return ops.waitInput(d, 1000); });
         if (ready < 0) {
@@ -180,6 +194,7 @@ void StopPortReader()
         ReaderStopRequested = true;
     }
     StateChanged.notify_all();
+    LinkQueue.WakeWaiters();
     WithLink([](SerialDevice &d, const SerialOps &ops) {
         ops.wake(d);
         return 0L;
@@ -221,6 +236,10 @@ void ResumePortReader()
 }
 
 int ReceivedCount() { return static_cast<int>(LinkQueue.Count()); }
+
+long ReceiveQueueCapacity() { return static_cast<long>(ReceiveQueue::DefaultCapacity); }
+long ReceiveQueueHighWater() { return static_cast<long>(LinkQueue.HighWater()); }
+void ResetReceiveQueueHighWater() { LinkQueue.ResetHighWater(); }
 
 int PollReceived()
 {

@@ -24,7 +24,7 @@ struct TermScreenState {
 extern TermScreenState TermScreen;
 
 // How many received bytes wait in the receive queue. A scroll is painted at once only while the
-// backlog is small; the port connects this to its queue count (null: no backlog).
+// backlog is small. Set by WireProgram to the port's queue count (null: no backlog).
 extern long (*TermReceiveBacklog)();
 
 void TermInit(int rows);

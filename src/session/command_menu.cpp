@@ -14,9 +14,9 @@
 #include "screen/line_editor.h"
 #include "screen/message_box.h"
 #include "screen/windows.h"
-#include "session/command_seams.h"
 #include "session/commands.h"
 #include "session/keyboard_loop.h"
+#include "session/subsystems.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "session/command_line.h"
 #include "session/startup.h"
 #include "session/version.h"
+#include "session/wiring.h"
 
 int main(int argc, char **argv)
 {
@@ -19,5 +20,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "vr2os2: unknown option \"%s\"\n%s", cl.unknownOption.c_str(), UsageText);
         return 2;
     }
+    WireProgram();
     return RunVantorel(argc, argv);
 }

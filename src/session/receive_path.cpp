@@ -4,19 +4,15 @@
 
 #include "config/config_record.h"
 #include "emulation/emulation.h"
+#include "keys/translate_tables.h"
 
 namespace {
 
 std::atomic<ReceiveHook> hooks[RECEIVE_HOOK_COUNT];
 
-uint8_t IdentityTranslate(uint8_t b)
-{
-    return b;
-}
-
 int TranslateAndHook(uint8_t b)
 {
-    int t = InputTranslate(b);
+    int t = TranslateInput(b);
     for (auto &slot : hooks) {
         ReceiveHook hook = slot.load(std::memory_order_relaxed);
         if (hook)
@@ -26,8 +22,6 @@ int TranslateAndHook(uint8_t b)
 }
 
 }
-
-uint8_t (*InputTranslate)(uint8_t b) = IdentityTranslate;
 
 void SetReceiveHook(ReceiveHookSlot slot, ReceiveHook hook)
 {

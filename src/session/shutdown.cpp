@@ -9,13 +9,14 @@
 #include "config/config_record.h"
 #include "dialer/phone_book.h"
 #include "emulation/emulation.h"
+#include "keys/macro_table.h"
 #include "platform/console_ncurses.h"
 #include "port/comm_port.h"
 #include "screen/console.h"
 #include "services/progress_server.h"
 #include "services/usage_log.h"
 #include "session/session_commands.h"
-#include "session/startup_seams.h"
+#include "session/subsystems.h"
 
 namespace {
 std::mutex shutdownMutex;
@@ -36,10 +37,10 @@ void ShutdownProgram()
     ClearLine();
     GotoXY(1, 24);
     ClosePort();
-    if (Config.ScrollBack && Seams.StopScrollBack)
-        Seams.StopScrollBack();
-    if (Seams.SaveMacros)
-        Seams.SaveMacros();
+    if (Config.ScrollBack && Subsystems.scrollBackStop)
+        Subsystems.scrollBackStop();
+    if (MacroSeams.saveMacros)
+        (void)MacroSeams.saveMacros();
     bool bookSaved = ClosePhoneBook() == 0;
     if (Config.LogEnabled)
         StopLog(1);

@@ -12,9 +12,10 @@
 #include "config/config_record.h"
 #include "config/file_names.h"
 #include "dialer/phone_book.h"
-#include "dialer/phone_screen.h"
 #include "emulation/emulation.h"
 #include "emulation/terminal_message.h"
+#include "keys/macro_table.h"
+#include "keys/translate_tables.h"
 #include "platform/console_ncurses.h"
 #include "platform/paths.h"
 #include "port/comm_port.h"
@@ -22,14 +23,13 @@
 #include "screen/message_box.h"
 #include "screen/term_screen.h"
 #include "services/gates.h"
-#include "services/program_end.h"
 #include "services/progress_server.h"
-#include "session/command_seams.h"
+#include "services/working_dir.h"
 #include "session/session_commands.h"
 #include "session/shutdown.h"
 #include "session/signals.h"
 #include "session/startup_picture.h"
-#include "session/startup_seams.h"
+#include "session/subsystems.h"
 #include "session/version.h"
 
 namespace {
@@ -65,15 +65,6 @@ std::string TitleText()
     return title;
 }
 
-void ShowPhoneBookSaveError()
-{
-    std::string text = "Phone book not saved: " + PhoneBookError();
-    OpenMessageBox("Status", 1, static_cast<int>(text.size()) + 4);
-    ConsolePuts(text.c_str());
-    WaitKeyOrTimeout(4);
-    CloseMessageBox();
-}
-
 void ShowConfigProblem(const char *what)
 {
     // The record stays in memory; the user learns why the file was not used.
@@ -81,36 +72,7 @@ void ShowConfigProblem(const char *what)
     SleepMs(1500);
 }
 
-long ReceiveBacklog()
-{
-    return ReceivedCount();
-}
-
-void EchoThroughEmulation(uint8_t raw, uint8_t shown)
-{
-    ActiveEmulation().ReceiveChar(raw, shown);
-}
-
-// Connects the subsystems that reach each other through pointers.
-void WireSubsystems()
-{
-    TermReceiveBacklog = ReceiveBacklog;
-    PortLocalEcho = EchoThroughEmulation;
-    EmulationSendPaced = SendPaced;
-    EndProgramHook = ShutdownProgram;
-
-    UsePhoneBookScreenUi();
-    Seams.LoadDialingDirectory = [] { return OpenPhoneBook(); };
-    Seams.SaveDialingDirectory = [] {
-        if (SavePhoneBook(Config.PhoneFile) != 0)
-            ShowPhoneBookSaveError();
-    };
-    Seams.PhoneBookScreen = [] { (void)PhoneBookScreen(); };
-    ConnectSessionCommands();
-    ConnectCommandSeams();
-}
-
-}
+}  // namespace
 
 int RunVantorel(int argc, char **argv)
 {
@@ -118,7 +80,7 @@ int RunVantorel(int argc, char **argv)
     CommPort.NoFifo = cl.noFifo ? 1 : 0;
 
     InstallSignalHandlers();
-    WireSubsystems();
+    InitWorkingDir();
 
     ConsoleBackend &terminal = NcursesBackend();
     if (terminal.Begin() != 0) {
@@ -157,13 +119,13 @@ int RunVantorel(int argc, char **argv)
         RestoreTerminal();
         std::_Exit(-1);
     }
-    if (Seams.LoadMacros)
-        Seams.LoadMacros();
+    if (MacroSeams.loadMacros)
+        MacroSeams.loadMacros();
     ScrollOnWrite = true;
     TermInit(Config.ScreenRows - Config.StatusLine);
     SelectEmulation(Config.Emulation);
-    if (Seams.LoadTranslateTables)
-        Seams.LoadTranslateTables();
+    LoadTranslateTable(TRANSLATE_INPUT);
+    LoadTranslateTable(TRANSLATE_OUTPUT);
 
     SetCursorShape(CURSOR_HIDDEN);
     SetTextBackground(0);
@@ -172,8 +134,8 @@ int RunVantorel(int argc, char **argv)
     ShowStatusText(TitleText().c_str(), Config.StatusRow);
 
     SetTextBackground(Config.TerminalBg);
-    if (Seams.DetectProtocols)
-        Seams.DetectProtocols();
+    if (Subsystems.detectProtocols)
+        Subsystems.detectProtocols();
     ClearWindow();
     SetCursorShape(Config.NormalCursor ? CURSOR_UNDERLINE : CURSOR_BLOCK);
 

@@ -6,21 +6,21 @@
 #include <string>
 
 #include "emulation/emulation.h"
+#include "keys/help_file.h"
 #include "platform/sync.h"
 #include "screen/message_box.h"
 #include "screen/ui_config.h"
 #include "services/gates.h"
 #include "services/usage_log.h"
-#include "session/command_seams.h"
-#include "session/startup_seams.h"
 #include "session/status_line_port.h"
+#include "session/subsystems.h"
 
 namespace {
 
 bool NoFlag() { return false; }
 const char *KeyName(const char *word)
 {
-    const char *name = Seams.KeyNameForCommand ? Seams.KeyNameForCommand(word) : nullptr;
+    const char *name = KeyNameForCommand(word);
     return name ? name : "";
 }
 const char *LearnKeyName() { return KeyName("LEARN SCRIPT"); }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "config/config_record.h"
+#include "dialer/phone_screen.h"
 #include "port/comm_port.h"
 #include "screen/console.h"
 #include "screen/term_screen.h"
@@ -12,8 +13,8 @@
 #include "session/receive_path.h"
 #include "session/shutdown.h"
 #include "session/startup.h"
-#include "session/startup_seams.h"
 #include "session/status_line.h"
+#include "session/subsystems.h"
 #include "session/threads.h"
 
 namespace {
@@ -79,23 +80,23 @@ void KeyboardThread(CommandLine cl)
 {
     RegisterThreadId(THREAD_KEYBOARD, KernelThreadId());
     TouchStack(8);
-    if (!cl.scriptName.empty() && Seams.RunScript) {
+    if (!cl.scriptName.empty() && Subsystems.runScript) {
         HoldReceiveAndStatus hold;
-        Seams.RunScript(cl.scriptName.c_str(), "");
-    } else if (cl.scriptName.empty() && Config.DialerOnStartup && Seams.PhoneBookScreen) {
+        Subsystems.runScript(cl.scriptName.c_str(), "");
+    } else if (cl.scriptName.empty() && Config.DialerOnStartup) {
         {
             HoldReceiveAndStatus hold;
-            Seams.PhoneBookScreen();
-            if (PendingScript[0] && Seams.RunScript)
-                Seams.RunScript(PendingScript, "");
+            (void)PhoneBookScreen();
+            if (PendingScript[0] && Subsystems.runScript)
+                Subsystems.runScript(PendingScript, "");
         }
         PendingScript[0] = '\0';
     }
     for (;;) {
         KeyboardGate.Wait();
         int key = HandleKey();
-        if (Seams.LearnKey)
-            Seams.LearnKey(key);
+        if (Subsystems.learnKey)
+            Subsystems.learnKey(key);
     }
 }
 

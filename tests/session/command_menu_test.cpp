@@ -77,11 +77,9 @@ TEST_F(CommandMenuScreen, AnotherKeyLeavesTheMenuUnread)
 
 TEST_F(CommandMenuScreen, ChosenCommandRunsThroughHelpScreen)
 {
-    int dialerRuns = 0;
-    CommandSeams.phoneBookScreen = [&] { dialerRuns++; };
+    // Enter on the first item, "Dialer": the phone-book screen opens.
     console.PushKey(KEY_ENTER);
-    RunCommand("HELPSCREEN");
-    EXPECT_EQ(dialerRuns, 1);
+    EXPECT_TRUE(WhileShowing([] { RunCommand("HELPSCREEN"); }, "ESC to exit dialer", nullptr, {KEY_ESCAPE}));
 }
 
 TEST_F(CommandMenuScreen, NewKeyMovesTheCommandToAFreeKey)

@@ -189,7 +189,7 @@ TEST_F(Commands, ConfigEmuToQuorixTurnsXonXoffOff)
     Config.XonXoff = 1;
     SetXonXoff(1);
     Config.Emulation = 0;
-    CommandSeams.emulationMenu = [] { Config.Emulation = 2; };
+    Subsystems.emulationMenu = [] { Config.Emulation = 2; };
     RunWord(console, "CONFIGEMU");
     EXPECT_EQ(Config.XonXoff, 0);
     EXPECT_EQ(GetXonXoff(), 0);
@@ -203,8 +203,8 @@ TEST_F(Commands, ConfigReloadsAndAppliesTheLineModeAndStatusLine)
     ASSERT_EQ(SaveConfig(), 0);
     Config.StatusLine = 1;
     int menus = 0;
-    CommandSeams.setupMenu = [&] { menus++; return 1; };
-    CommandSeams.firstRunSetup = [] { return 0; };
+    Subsystems.setupMenu = [&] { menus++; return 1; };
+    Subsystems.firstRunSetup = [] { return 0; };
     std::vector<int> loads;
     TranslateSeams.load = [&](int which) { loads.push_back(which); };
     FakeLine.TakeLog();
@@ -223,23 +223,26 @@ TEST_F(Commands, ConfigReloadsAndAppliesTheLineModeAndStatusLine)
 TEST_F(Commands, DialerRunsThePendingScriptAfterwards)
 {
     std::vector<std::string> runs;
-    CommandSeams.phoneBookScreen = [] { std::snprintf(PendingScript, sizeof PendingScript, "%s", "LOGON.CMD"); };
-    CommandSeams.runScript = [&](const char *name, const char *args) { runs.push_back(std::string(name) + "|" + args); };
-    RunWord(console, "DIALER", 0);
-    EXPECT_EQ(runs, (std::vector<std::string>{"LOGON.CMD|"}));
+    Subsystems.runScript = [&](const char *name, const char *args) {
+        runs.push_back(std::string(name) + "|" + args + (ScreenHas("ESC to exit dialer") ? " (screen open)" : ""));
+    };
+    // The script a connection from the phone book leaves pending.
+    std::snprintf(PendingScript, sizeof PendingScript, "%s", "LOGON.CMD");
+    EXPECT_TRUE(WhileShowing([&] { RunWord(console, "DIALER", 0); }, "ESC to exit dialer", nullptr, {KEY_ESCAPE}));
+    EXPECT_EQ(runs, (std::vector<std::string>{"LOGON.CMD|"})) << "once, after the screen closed";
     EXPECT_EQ(PendingScript[0], 0);
 }
 
 TEST_F(Commands, RunScriptWithANameUsesTheLastParameters)
 {
     std::vector<std::string> runs;
-    CommandSeams.runScript = [&](const char *name, const char *args) { runs.push_back(std::string(name) + "|" + args); };
+    Subsystems.runScript = [&](const char *name, const char *args) { runs.push_back(std::string(name) + "|" + args); };
     std::snprintf(LastScriptArguments, sizeof LastScriptArguments, "%s", "fast");
     RunWord(console, "RUN SCRIPT ./Logon.cmd", 0);
     EXPECT_EQ(runs, (std::vector<std::string>{"./Logon.cmd|fast"}));
 }
 
-void Type(MemoryConsole &console, const std::string &text)
+void TypeKeys(MemoryConsole &console, const std::string &text)
 {
     for (char c : text)
         console.PushKey(c == '\r' ? int{KEY_ENTER} : c == 27 ? int{KEY_ESCAPE} : int{static_cast<unsigned char>(c)});
@@ -248,14 +251,14 @@ void Type(MemoryConsole &console, const std::string &text)
 TEST_F(Commands, RunScriptAsksForTheNameAndTheParameters)
 {
     std::vector<std::string> runs;
-    CommandSeams.runScript = [&](const char *name, const char *args) { runs.push_back(std::string(name) + "|" + args); };
+    Subsystems.runScript = [&](const char *name, const char *args) { runs.push_back(std::string(name) + "|" + args); };
     LastScriptArguments[0] = 0;
-    Type(console, "go.cmd\rfast slow\r");
+    TypeKeys(console, "go.cmd\rfast slow\r");
     RunWord(console, "RUN SCRIPT", 0);
     EXPECT_EQ(runs, (std::vector<std::string>{"go.cmd|fast slow"}));
 
     // Escape at the parameter prompt runs nothing and keeps the last parameters.
-    Type(console, "other.cmd\r\x1b");
+    TypeKeys(console, "other.cmd\r\x1b");
     RunWord(console, "RUN SCRIPT", 0);
     EXPECT_EQ(runs.size(), 1u);
     EXPECT_STREQ(LastScriptArguments, "fast slow");
@@ -266,15 +269,15 @@ TEST_F(Commands, LearnScriptAsksUntilAFileCanBeMadeAndStopsWhenLearning)
     std::vector<std::string> starts;
     bool learning = false;
     int stops = 0;
-    CommandSeams.learnActive = [&] { return learning; };
-    CommandSeams.learnStop = [&] { stops++; learning = false; };
-    CommandSeams.learnStart = [&](const char *path) {
+    Subsystems.learnActive = [&] { return learning; };
+    Subsystems.learnStop = [&] { stops++; learning = false; };
+    Subsystems.learnStart = [&](const char *path) {
         starts.push_back(path);
         learning = starts.size() > 1;
         return learning ? 0 : -1;
     };
     RecentCharsPut('x');
-    Type(console, "learn.cmd\r\r");
+    TypeKeys(console, "learn.cmd\r\r");
     RunWord(console, "LEARN SCRIPT", 0);
     EXPECT_EQ(starts, (std::vector<std::string>{"learn.cmd", "learn.cmd"}));
     EXPECT_EQ(RecentCharsCount(), 0);
@@ -299,7 +302,7 @@ TEST_F(Commands, TheBottomRowIsPutBackAfterACommand)
 {
     ShowStatusText("bottom row as it was", 25);
     const std::string before = Row(25);
-    CommandSeams.keyboardMenu = [] { ShowStatusText("a menu's help line", 25); };
+    Subsystems.keyboardMenu = [] { ShowStatusText("a menu's help line", 25); };
     RunWord(console, "KEYCONFIG", 0);
     EXPECT_EQ(Row(25), before);
 }

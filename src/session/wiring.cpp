@@ -1,0 +1,67 @@
+#include "session/wiring.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "dialer/dialer_seams.h"
+#include "dialer/phone_book.h"
+#include "emulation/emulation.h"
+#include "port/comm_port.h"
+#include "screen/term_screen.h"
+#include "services/program_end.h"
+#include "session/commands.h"
+#include "session/number_detect.h"
+#include "session/receive_path.h"
+#include "session/session_commands.h"
+#include "session/shutdown.h"
+#include "session/subsystems.h"
+#include "session/wait_text.h"
+
+namespace {
+
+long ReceiveBacklog()
+{
+    return ReceivedCount();
+}
+
+void EchoThroughEmulation(uint8_t raw, uint8_t shown)
+{
+    ActiveEmulation().ReceiveChar(raw, shown);
+}
+
+void SetSessionPassword(const char *password)
+{
+    std::snprintf(SessionPassword, sizeof SessionPassword, "%s", password ? password : "");
+}
+
+void EditFileFromDialer(const char *file)
+{
+    EditFile(file);
+}
+
+}  // namespace
+
+void WireProgram()
+{
+    // Lower layers calling up: a file error nothing recovers from ends the program in order;
+    // what the port sends is echoed through the emulation; the terminal screen paints less
+    // while received data waits; the phone book asks and tells through the dialer's screen.
+    EndProgramHook = ShutdownProgram;
+    PortLocalEcho = EchoThroughEmulation;
+    TermReceiveBacklog = ReceiveBacklog;
+    UsePhoneBookScreenUi();
+
+    // What the dialer hands to the session; learning comes with the script subsystem.
+    DialerSeams.setSessionPassword = SetSessionPassword;
+    DialerSeams.editFile = EditFileFromDialer;
+    DialerSeams.startLearning = nullptr;
+
+    // The receive thread's chain, in the order the slots are called.
+    SetReceiveHook(HOOK_LEARNING, nullptr);
+    SetReceiveHook(HOOK_WAIT_FOR_TEXT, MatchText);
+    SetReceiveHook(HOOK_AUTO_DOWNLOAD, nullptr);
+    SetReceiveHook(HOOK_NUMBER_DETECT, DetectNumber);
+
+    // None of them is built in yet: their commands say so.
+    Subsystems = SubsystemTable{};
+}
