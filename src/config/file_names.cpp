@@ -224,3 +224,16 @@ int RemoveStaleReplacements(const std::string &path)
     }
     return removed;
 }
+
+std::string DataFilePath(const char *name)
+{
+    if (ExistsNoCase(name))
+        return ResolveNoCase(name);
+    for (const char *dir : {VR_DATADIR, VR_SOURCE_DATADIR}) {
+        const std::string path = std::string(dir) + "/" + name;
+        struct stat st;
+        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            return path;
+    }
+    return name;
+}

@@ -46,6 +46,7 @@ public:
     bool Begun();
     bool Suspended();
     bool KeyboardRaw();
+    int Flushes();                              // Flush calls so far
 
 private:
     std::mutex mutex_;
@@ -57,6 +58,7 @@ private:
     int cursorRow_ = 0, cursorCol_ = 0;
     int cursorShape_ = 1;
     int bells_ = 0;
+    int flushes_ = 0;
     bool woken_ = false;
     bool begun_ = false;
     bool suspended_ = false;

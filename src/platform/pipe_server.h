@@ -20,7 +20,8 @@ public:
     bool InUse() const { return inUse_; }
     // Accepts a waiting client without blocking; true when one is now connected.
     bool Connect();
-    // PIPE_STATE_CONNECTED while the client is there, PIPE_STATE_CLOSING once it has gone.
+    // PIPE_STATE_CONNECTED while the client is there, PIPE_STATE_CLOSING once it has gone (or
+    // has sent more than MaxClientBytes).
     int Peek();
     // Drops the client and listens again.
     void Disconnect();
@@ -31,6 +32,9 @@ public:
     // Waits up to ms for a client to arrive or the connected one to go; false on time-out.
     bool WaitEvent(int ms, int extraFd = -1);
     int ClientFd() const { return client_; }
+    bool Listening() const { return listener_ >= 0; }
+    // What a client may send (and have thrown away) before it is dropped.
+    static constexpr long MaxClientBytes = 65536;
     // Drops the client and the listener and removes the socket and lock files this server made.
     void Close();
 
@@ -40,6 +44,7 @@ private:
     std::string path_;
     int listener_ = -1;
     int client_ = -1;
+    long received_ = 0;
     int lock_ = -1;
     bool inUse_ = false;
 };

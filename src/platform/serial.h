@@ -77,7 +77,7 @@ struct SerialOps {
     long (*read)(SerialDevice &, uint8_t *buf, size_t n);      // never waits; count, -1 error
     long (*write)(SerialDevice &, const uint8_t *buf, size_t n);  // waits for room; count, -1
     int  (*waiting)(SerialDevice &, long *count);              // SERIAL_OK/FAILED/PEER_GONE
-    int  (*waitInput)(SerialDevice &, int timeoutMs);          // 1 input or wake, 0 time-out, -1
+    int  (*waitInput)(SerialDevice &, int timeoutMs);          // (< 0: no limit) 1 input or wake, 0 time-out, -1
     void (*wake)(SerialDevice &);                              // ends a waitInput early
     int  (*setSpeed)(SerialDevice &, uint32_t bitsPerSecond);
     int  (*setLineControl)(SerialDevice &, int dataBits, int parityCode, int stopCode);

@@ -90,6 +90,7 @@ int OpenDevice(const SerialOps *ops, const char *path)
         LinkDevice.ops = ops;
         LinkDevice.fd = -1;
         ++LinkOpenings;
+        errno = 0;
         if (ops->open(LinkDevice, path) != 0) {
             error = errno ? errno : EIO;
             LinkDevice.fd = -1;

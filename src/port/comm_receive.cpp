@@ -140,8 +140,8 @@ void PortReaderLoop()
         uint64_t seen;
         {
             std::unique_lock<std::mutex> lock(StateMutex);
-            // Nothing to read: sleep until the link changes (the time-out is only a safety net).
-            StateChanged.wait_for(lock, std::chrono::seconds(1), [] {
+            // Nothing to read: sleep until the link changes.
+            StateChanged.wait(lock, [] {
                 return ReaderStopRequested || (!ReaderSuspended && LinkReadable());
             });
             if (ReaderStopRequested)
@@ -156,8 +156,9 @@ void PortReaderLoop()
             LinkQueue.WaitForRoom(1000);
             continue;
         }
-        // Blocks in poll() until bytes arrive, the line hangs up or someone wakes us.
-        long ready = WithLink([](SerialDevice &d, const SerialOps &ops) { return ops.waitInput(d, 1000); });
+        // Blocks in poll() until bytes arrive, the line hangs up or someone wakes us (closing,
+        // suspending and stopping all do): an idle link costs no wake-ups.
+        long ready = WithLink([](SerialDevice &d, const SerialOps &ops) { return ops.waitInput(d, -1); });
         if (ready < 0) {
             NapUnlessChanged(seen, 100);
             continue;

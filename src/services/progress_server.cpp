@@ -8,6 +8,7 @@ namespace {
 std::mutex pipeMutex;   // the transfer code writes from the keyboard thread
 std::string pipePath;
 constexpr int CompleteMessageMs = 200;
+constexpr int RetryListenMs = 1000;
 }
 
 PipeServer &ProgressPipe()
@@ -33,6 +34,13 @@ void CloseProgressPipe()
 
 void ServeProgressPipeOnce(int waitMs, int wakeFd)
 {
+    {
+        std::lock_guard<std::mutex> lock(pipeMutex);
+        // Without a listener nothing would wake the wait: the listener is tried again each second.
+        PipeServer &pipe = ProgressPipe();
+        if (!pipe.Listening() && pipe.ClientFd() < 0 && (waitMs < 0 || waitMs > RetryListenMs))
+            waitMs = RetryListenMs;
+    }
     ProgressPipe().WaitEvent(waitMs, wakeFd);
     std::lock_guard<std::mutex> lock(pipeMutex);
     PipeServer &pipe = ProgressPipe();

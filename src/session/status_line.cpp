@@ -1,5 +1,6 @@
 #include "session/status_line.h"
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -172,9 +173,17 @@ void RedrawStatusLine()
     RedrawStatusLineAt({epoch, local.tm_hour, local.tm_min, local.tm_sec});
 }
 
+int MsToNextSecond()
+{
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    long ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(now).count() % 1000);
+    // A little past the turn, so that the clock read after the sleep shows the new second.
+    return int(1000 - ms) + 2;
+}
+
 void StatusLineLoopOnce()
 {
     StatusGate.Wait();
     RedrawStatusLine();
-    SleepMs(500);
+    SleepMs(MsToNextSecond());
 }

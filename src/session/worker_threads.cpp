@@ -20,9 +20,6 @@
 namespace {
 
 constexpr int ReceiveSlice = 25;   // bytes per pass, so the gate is looked at often
-constexpr int StatusPeriodMs = 500;
-constexpr int IdleWaitMs = 100;
-constexpr int IdlePaintWaitMs = 50;  // changes and cursor moves wake the painter sooner
 
 int KernelThreadId()
 {
@@ -32,11 +29,8 @@ int KernelThreadId()
 void StatusThread()
 {
     RegisterThreadId(THREAD_STATUS, KernelThreadId());
-    for (;;) {
-        StatusGate.Wait();
-        RedrawStatusLine();
-        SleepMs(StatusPeriodMs);
-    }
+    for (;;)
+        StatusLineLoopOnce();
 }
 
 void ReceiveThread()
@@ -47,8 +41,8 @@ void ReceiveThread()
         ReceiveGate.Wait();
         int n = ReadReceived(buf, ReceiveSlice);
         if (n == 0) {
-            // Sleeps until the port reader queues data (or a while passes, to look at the gate).
-            WaitReceived(IdleWaitMs);
+            // Sleeps until the port reader queues data; the gate is looked at before each read.
+            WaitReceived(-1);
             continue;
         }
         ReceiveBytes(buf, static_cast<size_t>(n));
@@ -58,12 +52,11 @@ void ReceiveThread()
 void RepaintThread()
 {
     RegisterThreadId(THREAD_REPAINT, KernelThreadId());
-    for (;;) {
-        ReceiveGate.WaitFor(5);
-        TermPaint();
-        if (!TermIsDirty())
-            TermWaitDirty(IdlePaintWaitMs);
-    }
+    // From here this thread writes to the terminal for every part of the program; it sleeps
+    // while nothing changes, whether or not the gates are open.
+    ConsoleSetPainter(TermWakePainter);
+    for (;;)
+        TermRepaintPass();
 }
 
 // Commits stack before anything else runs on the thread, as deep recursion would.

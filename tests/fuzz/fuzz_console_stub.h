@@ -20,6 +20,8 @@ void SetHardwareCursor(int row, int col) {
 }
 
 void Beep(int) {}
+bool ConsoleOutputPending() { return false; }
+void ConsoleShowPending() {}
 
 // The keyboard and setup sides of the emulations draw menus and boxes and send on the line;
 // a fuzz input only reaches ReceiveChar, so these stand in for the layers not linked in.
