@@ -168,11 +168,12 @@ TEST_F(PtyLinkTest, ClosingWhileTheReaderWaitsIsPrompt)
 
 TEST_F(PtyLinkTest, FarSideHangingUpDoesNotStopTheLink)
 {
-    // With the pty master gone the line reads as hung up; the reader must not spin or crash.
+    // With the pty master gone the line reads as hung up: carrier is lost, and the reader must
+    // not spin or crash.
     close(master_);
     master_ = -1;
     SendByte('x');
-    EXPECT_EQ(GetModemStatus(), 0xB0);
+    EXPECT_TRUE(Eventually([] { return GetModemStatus() == 0; }));
     EXPECT_EQ(WaitReceived(50), 0);
     ClosePort();
 }
