@@ -1,10 +1,14 @@
 // Event semaphores, the process-wide critical section and thread start-up helpers.
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 // A gate without a count: posting an open gate or resetting a closed one changes nothing.
+// A thread whose work must stop when the gate closes does that work between Enter and Leave;
+// Reset then returns only once that thread has left (unless the caller is that thread), so
+// the closer owns what the gate guards from then on.
 class EventSem {
 public:
     explicit EventSem(bool posted = true) : posted_(posted) {}
@@ -14,10 +18,19 @@ public:
     bool WaitFor(int ms);  // true when posted within ms
     bool IsPosted();
 
+    void Enter();          // waits until posted, then counts the caller in
+    void Leave();
+    // Called by Reset (outside the gate's lock) to end a wait the thread inside may be in.
+    void OnReset(void (*wake)()) { wake_ = wake; }
+
 private:
     std::mutex mutex_;
     std::condition_variable cond_;
+    std::condition_variable left_;
     bool posted_;
+    int inside_ = 0;
+    std::thread::id insider_;
+    std::atomic<void (*)()> wake_{nullptr};
 };
 
 // The critical section that guards the receive queue's links and counters.

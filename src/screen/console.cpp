@@ -550,6 +550,13 @@ int WaitKeyCode()
     return code;
 }
 
+int WaitKeyCodeOrWake()
+{
+    if (!S().backend.load())
+        return -1;
+    return NextKeyCode(-1);
+}
+
 int WaitKeyCodeFor(int ms)
 {
     return NextKeyCode(std::max(ms, 0));

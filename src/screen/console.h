@@ -61,5 +61,9 @@ void Beep(int frequency);
 void ConsoleSetTitle(const char *text);  // CP437
 void ConsoleSuspend();
 void ConsoleResume();
-// Ends a WaitKeyCodeFor that is waiting early, as if no key came (WaitKeyCode keeps waiting).
+// Blocks until a key comes and returns its code, or returns 0 once ConsoleWakeKeyWait ends
+// the wait; -1 at once when no console is attached.
+int WaitKeyCodeOrWake();
+// Ends a WaitKeyCodeFor or WaitKeyCodeOrWake that is waiting early, as if no key came
+// (WaitKeyCode keeps waiting).
 void ConsoleWakeKeyWait();

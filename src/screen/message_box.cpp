@@ -1,4 +1,5 @@
 #include "screen/message_box.h"
+#include "screen/term_screen.h"
 
 #include <algorithm>
 #include <cstring>
@@ -78,6 +79,7 @@ void ShowTerminalMessage(const char *text)
     GetTextInfo(info);
     SetTextColor(Config.MessageFg);
     SetTextBackground(Config.TerminalBg);
+    TermWriterHold hold;
     EmulateMessage(text ? text : "", Config.MessageFg, Config.TerminalBg);
     SetTextAttr(info.attribute);
 }

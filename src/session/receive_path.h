@@ -13,6 +13,10 @@ void SetReceiveHook(ReceiveHookSlot slot, ReceiveHook hook);
 // The input translate table's lookup (low byte of the entry); identity until tables are loaded.
 extern uint8_t (*InputTranslate)(uint8_t b);
 
-// Translates, hooks and shows one received byte (and an added LF after a CR when asked).
+// Translates, hooks and shows one received byte (and an added LF after a CR when asked). Each
+// call holds the terminal's writer lock across all its bytes.
 void ReceiveOne(uint8_t b);
 void ReceiveBytes(const uint8_t *bytes, size_t n);
+
+// Local echo of a typed byte, untranslated, with the same add-linefeeds rule as received bytes.
+void EchoTyped(uint8_t typed);

@@ -22,6 +22,7 @@
 #include "session/gates.h"
 #include "session/command_seams.h"
 #include "session/progress_server.h"
+#include "session/receive_path.h"
 #include "session/session_commands.h"
 #include "session/shutdown.h"
 #include "session/signals.h"
@@ -83,16 +84,11 @@ long ReceiveBacklog()
     return ReceivedCount();
 }
 
-void EchoThroughEmulation(uint8_t raw, uint8_t shown)
-{
-    ActiveEmulation().ReceiveChar(raw, shown);
-}
-
 // Connects the subsystems that reach each other through pointers.
 void WireSubsystems()
 {
     TermReceiveBacklog = ReceiveBacklog;
-    PortLocalEcho = EchoThroughEmulation;
+    PortLocalEcho = EchoTyped;
     EmulationSendPaced = SendPaced;
 
     UsePhoneBookScreenUi();

@@ -174,7 +174,8 @@ void RedrawStatusLine()
 
 void StatusLineLoopOnce()
 {
-    StatusGate.Wait();
+    StatusGate.Enter();
     RedrawStatusLine();
+    StatusGate.Leave();
     SleepMs(500);
 }

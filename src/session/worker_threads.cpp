@@ -19,7 +19,6 @@
 namespace {
 
 constexpr int ReceiveSlice = 25;   // bytes per pass, so the gate is looked at often
-constexpr int StatusPeriodMs = 500;
 constexpr int IdleWaitMs = 100;
 constexpr int IdlePaintWaitMs = 50;  // changes and cursor moves wake the painter sooner
 
@@ -31,11 +30,8 @@ int KernelThreadId()
 void StatusThread()
 {
     RegisterThreadId(THREAD_STATUS, KernelThreadId());
-    for (;;) {
-        StatusGate.Wait();
-        RedrawStatusLine();
-        SleepMs(StatusPeriodMs);
-    }
+    for (;;)
+        StatusLineLoopOnce();
 }
 
 void ReceiveThread()
@@ -43,14 +39,16 @@ void ReceiveThread()
     RegisterThreadId(THREAD_RECEIVE, KernelThreadId());
     uint8_t buf[ReceiveSlice];
     for (;;) {
-        ReceiveGate.Wait();
-        int n = ReadReceived(buf, ReceiveSlice);
-        if (n == 0) {
-            // Sleeps until the port reader queues data (or a while passes, to look at the gate).
+        // Inside the gate while taking bytes and showing them: whoever closes it owns the
+        // queue and the screen from then on.
+        ReceiveGate.Enter();
+        const int n = ReadReceived(buf, ReceiveSlice);
+        if (n > 0)
+            ReceiveBytes(buf, static_cast<size_t>(n));
+        ReceiveGate.Leave();
+        // Sleeps until the port reader queues data (or a while passes, in case it stopped).
+        if (n == 0)
             WaitReceived(IdleWaitMs);
-            continue;
-        }
-        ReceiveBytes(buf, static_cast<size_t>(n));
     }
 }
 
@@ -80,11 +78,11 @@ void KeyboardThread(CommandLine cl)
     RegisterThreadId(THREAD_KEYBOARD, KernelThreadId());
     TouchStack(8);
     if (!cl.scriptName.empty() && Seams.RunScript) {
-        HoldReceiveAndStatus hold;
+        GateHold hold(GATES_RECEIVE_AND_STATUS);
         Seams.RunScript(cl.scriptName.c_str(), "");
     } else if (cl.scriptName.empty() && Config.DialerOnStartup && Seams.PhoneBookScreen) {
         {
-            HoldReceiveAndStatus hold;
+            GateHold hold(GATES_RECEIVE_AND_STATUS);
             Seams.PhoneBookScreen();
             if (PendingScript[0] && Seams.RunScript)
                 Seams.RunScript(PendingScript, "");
@@ -108,6 +106,8 @@ void Start(void (*body)())
 
 void StartWorkerThreads(const CommandLine &cl)
 {
+    // The keyboard thread blocks on the console inside KeyboardGate; closing the gate wakes it.
+    KeyboardGate.OnReset(ConsoleWakeKeyWait);
     ReceiveGate.Post();
     StatusGate.Post();
     KeyboardGate.Post();

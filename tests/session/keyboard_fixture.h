@@ -26,6 +26,7 @@
 #include "session/command_seams.h"
 #include "session/commands.h"
 #include "session/gates.h"
+#include "session/receive_path.h"
 
 class KeyboardSession : public ::testing::Test {
 protected:
@@ -55,7 +56,7 @@ protected:
         FakeLine.Reset();
         SerialBackend = &FakeSerial;
         PortSleep = [](int) {};
-        PortLocalEcho = [](uint8_t raw, uint8_t shown) { ActiveEmulation().ReceiveChar(raw, shown); };
+        PortLocalEcho = EchoTyped;
         OpenPort(Config.Port, Config.Speed, Config.Parity, Config.DataBits, Config.StopBits);
         SetXonXoff(0);
         FakeLine.TakeWire();
