@@ -26,6 +26,7 @@ public:
     int ReadKey(int waitMs) override;
     void WakeReader() override;
     void SetKeyboardRaw() override;
+    void SetInterruptKeySignal(bool on) override;
     void Bell() override;
     void SetTitle(const char *text) override;
 
@@ -43,6 +44,7 @@ public:
     bool Begun();
     bool Suspended();
     bool KeyboardRaw();
+    bool InterruptKeySignal();   // whether Ctrl-C would raise SIGINT now
 
 private:
     std::mutex mutex_;
@@ -58,5 +60,6 @@ private:
     bool begun_ = false;
     bool suspended_ = false;
     bool raw_ = false;
+    bool interruptSignal_ = false;
     std::string title_;
 };

@@ -112,6 +112,7 @@ public:
     int TerminalGone(int waitMs);
     void WakeReader() override;
     void SetKeyboardRaw() override;
+    void SetInterruptKeySignal(bool on) override;
     void Bell() override;
     void SetTitle(const char *text) override;
 
@@ -131,6 +132,7 @@ private:
     int ReadWaitingKey(bool &consumed);
     int ReadAfterEscape();
     void EndLocked();
+    void ApplyInterruptKeySignal();
 
     std::timed_mutex mutex_;  // every curses call
     std::condition_variable_any resumed_;
@@ -151,6 +153,7 @@ private:
     int wakePipe_[2] = {-1, -1};
     std::atomic<bool> woken_{false};
     struct sigaction oldWinch_ {};
+    bool interruptSignal_ = false;
 };
 
 void NcursesConsole::SetUpColours()
@@ -245,6 +248,7 @@ int NcursesConsole::Begin()
     DrawAll();
     ApplyCursor();
     Refresh();
+    ApplyInterruptKeySignal();  // the refresh put curses' own modes back
     if (!title_.empty())
         WriteAll(titleStart_ + Cp437ToUtf8(title_.c_str()) + titleEnd_);
     resumed_.notify_all();
@@ -623,6 +627,32 @@ void NcursesConsole::SetKeyboardRaw()
         return;
     raw();
     noecho();
+}
+
+void NcursesConsole::SetInterruptKeySignal(bool on)
+{
+    std::lock_guard<std::timed_mutex> lock(mutex_);
+    interruptSignal_ = on;
+    if (Showing())
+        ApplyInterruptKeySignal();
+}
+
+// The driver raises SIGINT for Ctrl-C (VINTR) and nothing else: VQUIT and VSUSP are disabled,
+// so Ctrl-\ and Ctrl-Z still arrive as keys.
+void NcursesConsole::ApplyInterruptKeySignal()
+{
+    termios t{};
+    if (tcgetattr(STDIN_FILENO, &t) != 0)
+        return;
+    if (interruptSignal_) {
+        t.c_lflag |= ISIG;
+        t.c_cc[VINTR] = 3;
+        t.c_cc[VQUIT] = _POSIX_VDISABLE;
+        t.c_cc[VSUSP] = _POSIX_VDISABLE;
+    } else {
+        t.c_lflag &= ~ISIG;
+    }
+    (void)tcsetattr(STDIN_FILENO, TCSANOW, &t);
 }
 
 void NcursesConsole::Bell()

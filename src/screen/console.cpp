@@ -550,6 +550,27 @@ int WaitKeyCode()
     return code;
 }
 
+namespace {
+std::mutex InterruptKeyLock;
+int InterruptKeyDepth = 0;
+}
+
+InterruptKeyRaisesSignal::InterruptKeyRaisesSignal()
+{
+    std::lock_guard<std::mutex> lock(InterruptKeyLock);
+    if (InterruptKeyDepth++ == 0)
+        if (ConsoleBackend *b = S().backend.load())
+            b->SetInterruptKeySignal(true);
+}
+
+InterruptKeyRaisesSignal::~InterruptKeyRaisesSignal()
+{
+    std::lock_guard<std::mutex> lock(InterruptKeyLock);
+    if (--InterruptKeyDepth == 0)
+        if (ConsoleBackend *b = S().backend.load())
+            b->SetInterruptKeySignal(false);
+}
+
 int WaitKeyCodeOrWake()
 {
     if (!S().backend.load())

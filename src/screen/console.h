@@ -61,6 +61,16 @@ void Beep(int frequency);
 void ConsoleSetTitle(const char *text);  // CP437
 void ConsoleSuspend();
 void ConsoleResume();
+// While one of these lives (nested ones count), the Ctrl-C key raises the interrupt signal
+// instead of arriving as a key: the keyboard thread is busy and reads no keys of its own.
+class InterruptKeyRaisesSignal {
+public:
+    InterruptKeyRaisesSignal();
+    ~InterruptKeyRaisesSignal();
+    InterruptKeyRaisesSignal(const InterruptKeyRaisesSignal &) = delete;
+    InterruptKeyRaisesSignal &operator=(const InterruptKeyRaisesSignal &) = delete;
+};
+
 // Blocks until a key comes and returns its code, or returns 0 once ConsoleWakeKeyWait ends
 // the wait; -1 at once when no console is attached.
 int WaitKeyCodeOrWake();

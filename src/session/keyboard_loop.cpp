@@ -65,6 +65,7 @@ int HandleKey()
 
     if (key == KEY_COMMAND_MENU) {
         GateHold gates(GATES_RECEIVE_AND_STATUS);
+        InterruptKeyRaisesSignal busy;
         SleepMs(100);
         RunCommand("HELPSCREEN");
         return key;
@@ -78,6 +79,7 @@ int HandleKey()
         const bool hasCommand = std::strchr(text, '{') != nullptr;
         if (hasCommand) {
             GateHold gates(GATES_RECEIVE_AND_STATUS);
+            InterruptKeyRaisesSignal busy;
             SleepMs(100);
             if (Config.Doorway && std::strstr(text, "{DOORWAY}") == nullptr) {
                 SendByte(0);

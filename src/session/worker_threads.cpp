@@ -79,10 +79,12 @@ void KeyboardThread(CommandLine cl)
     TouchStack(8);
     if (!cl.scriptName.empty() && Seams.RunScript) {
         GateHold hold(GATES_RECEIVE_AND_STATUS);
+        InterruptKeyRaisesSignal busy;
         Seams.RunScript(cl.scriptName.c_str(), "");
     } else if (cl.scriptName.empty() && Config.DialerOnStartup && Seams.PhoneBookScreen) {
         {
             GateHold hold(GATES_RECEIVE_AND_STATUS);
+            InterruptKeyRaisesSignal busy;
             Seams.PhoneBookScreen();
             if (PendingScript[0] && Seams.RunScript)
                 Seams.RunScript(PendingScript, "");

@@ -1,6 +1,7 @@
 #include "transfer/xfer_run.h"
 #include "transfer/xfer_settings.h"
 
+#include "screen/console.h"
 #include "screen/windows.h"
 #include "session/gates.h"
 #include "session/usage_log.h"
@@ -68,6 +69,7 @@ public:
 
 private:
     GateHold gates_;
+    InterruptKeyRaisesSignal interruptKey_;  // Ctrl-C breaks the streaming
 };
 
 int Run(const RunDirection &how, int type, const char *files)
