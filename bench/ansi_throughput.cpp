@@ -114,9 +114,16 @@ void PrepareOurs() {
     SelectEmulation(EMULATION_ANSI);
 }
 
+// As the receive thread feeds it: slices of 25 bytes, each under one hold of the writer lock.
+constexpr size_t ReceiveSlice = 25;
+
 void FeedOurs(const std::string &s) {
     const EmulationOperations &ops = ActiveEmulation();
-    for (unsigned char c : s) ops.ReceiveChar(c, c);
+    for (size_t at = 0; at < s.size(); at += ReceiveSlice) {
+        TermWriterHold hold;
+        const size_t end = std::min(s.size(), at + ReceiveSlice);
+        for (size_t i = at; i < end; ++i) ops.ReceiveChar(uint8_t(s[i]), uint8_t(s[i]));
+    }
 }
 
 void BM_AnsiReceiveChar(benchmark::State &state) {
@@ -130,16 +137,20 @@ void BM_AnsiReceiveChar(benchmark::State &state) {
 }
 BENCHMARK(BM_AnsiReceiveChar)->Unit(benchmark::kMillisecond);
 
-// The same, with a paint (into the console's own cell copy) after every 4 KB, as the repaint
-// thread would interleave.
+// The same, with a paint (into the console's own cell copy) after about every 4 KB, between
+// slices, as the repaint thread would interleave.
 void BM_AnsiReceiveCharWithPaints(benchmark::State &state) {
     PrepareOurs();
     const std::string &s = Stream();
     const EmulationOperations &ops = ActiveEmulation();
     for (auto _ : state) {
-        for (size_t i = 0; i < s.size(); ++i) {
-            ops.ReceiveChar(uint8_t(s[i]), uint8_t(s[i]));
-            if ((i & 4095) == 4095) TermPaint();
+        for (size_t at = 0; at < s.size(); at += ReceiveSlice) {
+            {
+                TermWriterHold hold;
+                const size_t end = std::min(s.size(), at + ReceiveSlice);
+                for (size_t i = at; i < end; ++i) ops.ReceiveChar(uint8_t(s[i]), uint8_t(s[i]));
+            }
+            if (at % 4100 == 0) TermPaint();
         }
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.size()));

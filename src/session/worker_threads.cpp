@@ -19,7 +19,6 @@
 namespace {
 
 constexpr int ReceiveSlice = 25;   // bytes per pass, so the gate is looked at often
-constexpr int IdleWaitMs = 100;
 constexpr int IdlePaintWaitMs = 50;  // changes and cursor moves wake the painter sooner
 
 int KernelThreadId()
@@ -46,9 +45,9 @@ void ReceiveThread()
         if (n > 0)
             ReceiveBytes(buf, static_cast<size_t>(n));
         ReceiveGate.Leave();
-        // Sleeps until the port reader queues data (or a while passes, in case it stopped).
+        // Sleeps until the port reader queues data; a closed gate is met at the next Enter.
         if (n == 0)
-            WaitReceived(IdleWaitMs);
+            WaitReceived(-1);
     }
 }
 
