@@ -16,8 +16,8 @@
 #include "platform/sync.h"
 #include "screen/console.h"
 #include "screen/term_screen.h"
-#include "session/gates.h"
-#include "session/usage_log.h"
+#include "services/gates.h"
+#include "services/usage_log.h"
 
 DialerSeamTable DialerSeams;
 

@@ -17,6 +17,7 @@
 #include "screen/message_box.h"
 #include "screen/prompts.h"
 #include "screen/windows.h"
+#include "services/print_target.h"
 
 namespace {
 
@@ -136,30 +137,6 @@ void SendEntryInfo(int index)
                   static_cast<long>(e.EntrySpeed), ParityLetter(e.EntryParity),
                   static_cast<short>(e.EntryDataBits), static_cast<short>(e.EntryStopBits));
     DialerSendPaced(text);
-}
-
-bool OpenPrintTarget(const char *name, PrintTarget &target)
-{
-    std::string upper(name);
-    for (char &c : upper)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    target.spooler = upper == "PRN" || upper == "LPT1" || upper == "LPT2" || upper == "LPT3";
-    if (target.spooler)
-        target.stream = popen("lp -s 2>/dev/null", "w");
-    else
-        target.stream = name[0] ? std::fopen(name, "w") : nullptr;
-    return target.stream != nullptr;
-}
-
-void ClosePrintTarget(PrintTarget &target)
-{
-    if (!target.stream)
-        return;
-    if (target.spooler)
-        pclose(target.stream);
-    else
-        std::fclose(target.stream);
-    target.stream = nullptr;
 }
 
 void WriteBookList(FILE *out)

@@ -28,13 +28,5 @@ void ViewEntryFile(int index, bool comment);
 // Removes the entry at index: the rest and their marks move up, the last becomes new.
 void RemoveEntry(int index);
 
-// Where the list goes: "PRN" and "LPT1"-"LPT3" go to the print spooler, other names are files.
-// null when the target cannot be opened.
-struct PrintTarget {
-    FILE *stream;
-    bool spooler;
-};
-bool OpenPrintTarget(const char *name, PrintTarget &target);
-void ClosePrintTarget(PrintTarget &target);
 // The whole listing; stopped early (the key eaten) when a key is pressed.
 void WriteBookList(FILE *out);

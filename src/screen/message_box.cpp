@@ -1,11 +1,9 @@
 #include "screen/message_box.h"
-#include "screen/term_screen.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "emulation/emulation.h"
 #include "screen/console.h"
 #include "screen/ui_config.h"
 #include "screen/windows.h"
@@ -71,15 +69,4 @@ void ShowStatusText(const char *text, int row)
     if (!text)
         return;
     PutText(1, row, text, ColorAttr(Config.StatusFg, Config.StatusBg));
-}
-
-void ShowTerminalMessage(const char *text)
-{
-    TextInfo info;
-    GetTextInfo(info);
-    SetTextColor(Config.MessageFg);
-    SetTextBackground(Config.TerminalBg);
-    TermWriterHold hold;
-    EmulateMessage(text ? text : "", Config.MessageFg, Config.TerminalBg);
-    SetTextAttr(info.attribute);
 }

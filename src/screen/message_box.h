@@ -1,4 +1,4 @@
-// Message boxes, one-line status texts, terminal messages and the short key wait.
+// Message boxes, one-line status texts and the short key wait.
 #pragma once
 
 // Saves the whole screen and draws a box for `lines` lines of text, `width` cells wide, with
@@ -13,6 +13,3 @@ int WaitKeyOrTimeout(int halfSeconds);
 
 // The text at column 1 of screen row `row` in StatusFg on StatusBg; the cursor does not move.
 void ShowStatusText(const char *text, int row);
-
-// A program message on the terminal, through the active emulation, in MessageFg on TerminalBg.
-void ShowTerminalMessage(const char *text);

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "platform/sync.h"
-#include "session/shutdown.h"
+#include "services/program_end.h"
 
 namespace {
 
@@ -185,7 +185,7 @@ int FileErrorAbort(FILE *stream, const char *fileWord)
     ConsolePrintf("Sorry: %s while using %s file\n\r", "ERROR", fileWord ? fileWord : "");
     ConsolePuts("Aborting...\n\r");
     SleepMs(2000);
-    ShutdownProgram();
+    EndProgram();
 }
 
 const char *FormatThousands(long long n)

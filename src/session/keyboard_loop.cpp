@@ -11,8 +11,8 @@
 #include "port/comm_port.h"
 #include "screen/console.h"
 #include "screen/term_screen.h"
+#include "services/gates.h"
 #include "session/commands.h"
-#include "session/gates.h"
 #include "session/wait_text.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "screen/console.h"
 #include "screen/ui_config.h"
 #include "screen/windows.h"
-#include "session/gates.h"
+#include "services/gates.h"
 
 void (*EditPhoneEntry)(int index) = EditEntry;
 

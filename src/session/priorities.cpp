@@ -3,7 +3,7 @@
 #include <atomic>
 #include <sys/resource.h>
 
-#include "session/gates.h"
+#include "services/gates.h"
 #include "session/threads.h"
 
 namespace {

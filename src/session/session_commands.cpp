@@ -9,21 +9,21 @@
 #include <string>
 #include <unistd.h>
 
-#include "dialer/phone_screen_ops.h"
 #include "screen/console.h"
 #include "screen/line_editor.h"
 #include "screen/message_box.h"
 #include "screen/prompts.h"
 #include "screen/ui_config.h"
 #include "screen/windows.h"
-#include "session/session_commands_dir.h"
+#include "services/print_target.h"
+#include "services/usage_log.h"
+#include "services/working_dir.h"
 #include "session/number_detect.h"
 #include "session/receive_path.h"
+#include "session/session_commands_dir.h"
 #include "session/shell.h"
-#include "session/status_line.h"
 #include "session/startup_seams.h"
-#include "session/usage_log.h"
-#include "session/working_dir.h"
+#include "session/status_line.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "screen/console.h"
 #include "screen/ui_config.h"
 #include "screen/windows.h"
-#include "session/working_dir.h"
+#include "services/working_dir.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "platform/console_ncurses.h"
 #include "port/comm_port.h"
 #include "screen/console.h"
+#include "services/usage_log.h"
 #include "session/session_commands.h"
 #include "session/startup_seams.h"
-#include "session/usage_log.h"
 
 namespace {
 std::mutex shutdownMutex;

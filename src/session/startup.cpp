@@ -19,9 +19,10 @@
 #include "screen/console.h"
 #include "screen/message_box.h"
 #include "screen/term_screen.h"
-#include "session/gates.h"
+#include "services/gates.h"
+#include "services/program_end.h"
+#include "services/progress_server.h"
 #include "session/command_seams.h"
-#include "session/progress_server.h"
 #include "session/receive_path.h"
 #include "session/session_commands.h"
 #include "session/shutdown.h"
@@ -90,6 +91,7 @@ void WireSubsystems()
     TermReceiveBacklog = ReceiveBacklog;
     PortLocalEcho = EchoTyped;
     EmulationSendPaced = SendPaced;
+    EndProgramHook = ShutdownProgram;
 
     UsePhoneBookScreenUi();
     Seams.LoadDialingDirectory = [] { return OpenPhoneBook(); };

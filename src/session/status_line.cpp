@@ -9,11 +9,11 @@
 #include "platform/sync.h"
 #include "screen/message_box.h"
 #include "screen/ui_config.h"
+#include "services/gates.h"
+#include "services/usage_log.h"
 #include "session/command_seams.h"
-#include "session/gates.h"
 #include "session/startup_seams.h"
 #include "session/status_line_port.h"
-#include "session/usage_log.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "platform/sync.h"
 #include "screen/console.h"
+#include "services/gates.h"
 #include "session/command_seams.h"
-#include "session/gates.h"
 #include "session/keyboard_loop.h"
 
 WaitTextState WaitText;

@@ -7,13 +7,13 @@
 #include "port/comm_port.h"
 #include "screen/console.h"
 #include "screen/term_screen.h"
-#include "session/gates.h"
+#include "services/gates.h"
 #include "session/keyboard_loop.h"
 #include "session/receive_path.h"
 #include "session/shutdown.h"
 #include "session/startup.h"
-#include "session/status_line.h"
 #include "session/startup_seams.h"
+#include "session/status_line.h"
 #include "session/threads.h"
 
 namespace {

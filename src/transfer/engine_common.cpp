@@ -1,6 +1,6 @@
 #include "transfer/engine_common.h"
 
-#include "session/usage_log.h"
+#include "services/usage_log.h"
 #include "transfer/line_io.h"
 #include "transfer/xfer_line.h"
 #include "transfer/xfer_settings.h"

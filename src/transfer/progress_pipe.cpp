@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "session/gates.h"
-#include "session/progress_server.h"
+#include "services/gates.h"
+#include "services/progress_server.h"
 
 namespace {
 bool Connected() { return PipeConnected.load() != 0; }

@@ -11,8 +11,8 @@
 
 #include "config/config_record.h"
 #include "platform/sync.h"
-#include "session/usage_log.h"
-#include "session/working_dir.h"
+#include "services/usage_log.h"
+#include "services/working_dir.h"
 #include "transfer/xfer_settings.h"
 #include "transfer/xfer_state.h"
 #include "transfer/xfer_status.h"

@@ -3,8 +3,8 @@
 
 #include "screen/console.h"
 #include "screen/windows.h"
-#include "session/gates.h"
-#include "session/usage_log.h"
+#include "services/gates.h"
+#include "services/usage_log.h"
 #include "transfer/comm_port_line.h"
 #include "transfer/engine.h"
 #include "transfer/line_io.h"

@@ -1,7 +1,7 @@
 // EngineReceive and the ZMODEM receiver.
 #include <cstring>
 
-#include "session/usage_log.h"
+#include "services/usage_log.h"
 #include "transfer/block_protocols.h"
 #include "transfer/engine.h"
 #include "transfer/engine_common.h"

@@ -11,8 +11,8 @@
 #include "dialer_fixture.h"
 #include "emulation/emulation.h"
 #include "platform/sync.h"
-#include "session/gates.h"
-#include "session/usage_log.h"
+#include "services/gates.h"
+#include "services/usage_log.h"
 
 namespace {
 

@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include "emulation/emulation.h"
+#include "emulation/terminal_message.h"
 #include "screen/message_box.h"
 #include "screen/term_screen.h"
+#include "services/program_end.h"
+#include "session/shutdown.h"
 #include "windows_fixture.h"
 
 namespace {
@@ -251,6 +254,7 @@ TEST_F(WindowsTest, FileErrorAbortEndsTheProgramWithItsMessage)
         {
             if (chdir(dir) != 0)
                 _exit(3);
+            EndProgramHook = ShutdownProgram;
             FileErrorAbort(nullptr, "help");
         },
         ::testing::ExitedWithCode(0), "");
@@ -263,6 +267,7 @@ TEST_F(WindowsTest, FileErrorAbortEndsTheProgramWithItsMessage)
             }).detach();
             if (chdir(dir) != 0)
                 _exit(3);
+            EndProgramHook = ShutdownProgram;
             FileErrorAbort(nullptr, "help");
         },
         ::testing::ExitedWithCode(0), "Sorry: ERROR while using help file *\\|Aborting\\.\\.\\.");

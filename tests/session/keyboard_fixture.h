@@ -23,9 +23,9 @@
 #include "port/comm_port.h"
 #include "screen/console.h"
 #include "screen/term_screen.h"
+#include "services/gates.h"
 #include "session/command_seams.h"
 #include "session/commands.h"
-#include "session/gates.h"
 #include "session/receive_path.h"
 
 class KeyboardSession : public ::testing::Test {

@@ -6,7 +6,7 @@
 #include "dialer/phone_book.h"
 #include "emulation/emulation.h"
 #include "screen/term_screen.h"
-#include "session/gates.h"
+#include "services/gates.h"
 #include "session/receive_path.h"
 #include "session/session_commands.h"
 #include "session/startup_seams.h"

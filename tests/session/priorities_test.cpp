@@ -7,7 +7,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "session/gates.h"
+#include "services/gates.h"
 #include "session/threads.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "platform/console_memory.h"
 #include "platform/sync.h"
 #include "screen/console.h"
-#include "session/usage_log.h"
+#include "services/usage_log.h"
 
 class SessionTest : public ::testing::Test {
 protected:

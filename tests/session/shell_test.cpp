@@ -3,10 +3,10 @@
 #include <thread>
 #include <vector>
 
+#include "services/working_dir.h"
 #include "session/session_commands.h"
 #include "session/session_commands_dir.h"
 #include "session/startup_seams.h"
-#include "session/working_dir.h"
 #include "session_fixture.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "config/config_record.h"
 #include "platform/console_memory.h"
 #include "screen/console.h"
-#include "session/gates.h"
-#include "session/usage_log.h"
+#include "services/gates.h"
+#include "services/usage_log.h"
 
 namespace {
 

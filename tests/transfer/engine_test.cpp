@@ -14,7 +14,7 @@
 
 #include "harness.h"
 #include "relay.h"
-#include "session/usage_log.h"
+#include "services/usage_log.h"
 #include "transfer/engine.h"
 #include "transfer/line_io.h"
 #include "transfer/xfer_run.h"

@@ -1,7 +1,7 @@
 // Holds on the gates nest and put back exactly what they found.
 #include <gtest/gtest.h>
 
-#include "session/gates.h"
+#include "services/gates.h"
 
 namespace {
 

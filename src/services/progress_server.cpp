@@ -1,8 +1,8 @@
-#include "session/progress_server.h"
+#include "services/progress_server.h"
 
 #include <mutex>
 
-#include "session/gates.h"
+#include "services/gates.h"
 
 namespace {
 std::mutex pipeMutex;   // the transfer code writes from the keyboard thread

@@ -1,4 +1,4 @@
-#include "session/usage_log.h"
+#include "services/usage_log.h"
 
 #include <cstdarg>
 #include <cstdio>

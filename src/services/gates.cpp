@@ -1,4 +1,4 @@
-#include "session/gates.h"
+#include "services/gates.h"
 
 #include <iterator>
 

@@ -11,8 +11,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "session/gates.h"
-#include "session/progress_server.h"
+#include "services/gates.h"
+#include "services/progress_server.h"
 
 namespace {
 

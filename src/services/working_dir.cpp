@@ -1,4 +1,4 @@
-#include "session/working_dir.h"
+#include "services/working_dir.h"
 
 #include <climits>
 #include <cstring>
