@@ -26,6 +26,7 @@
 
 #include "platform/cp437.h"
 #include "platform/keymap.h"
+#include "platform/sync.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ private:
     void EndLocked();
     void ApplyInterruptKeySignal();
 
-    std::timed_mutex mutex_;  // every curses call
+    TimedMutex mutex_;  // every curses call
     std::condition_variable_any resumed_;
     SCREEN *screen_ = nullptr;
     bool suspended_ = false;
@@ -185,7 +186,7 @@ void NcursesConsole::PrepareResetText()
 
 int NcursesConsole::Begin()
 {
-    std::lock_guard<std::timed_mutex> lock(mutex_);
+    std::lock_guard<TimedMutex> lock(mutex_);
     if (screen_)
         return 0;
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
@@ -274,13 +275,13 @@ void NcursesConsole::EndLocked()
 
 void NcursesConsole::End()
 {
-    std::lock_guard<std::timed_mutex> lock(mutex_);
+    std::lock_guard<TimedMutex> lock(mutex_);
     EndLocked();
 }
 
 void NcursesConsole::RestoreAtExit()
 {
-    std::unique_lock<std::timed_mutex> lock(mutex_, std::defer_lock);
+    std::unique_lock<TimedMutex> lock(mutex_, std::defer_lock);
     if (lock.try_lock_for(std::chrono::milliseconds(300)))
         EndLocked();
     else
@@ -289,7 +290,7 @@ void NcursesConsole::RestoreAtExit()
 
 void NcursesConsole::Suspend()
 {
-    std::lock_guard<std::timed_mutex> lock(mutex_);
+    std::lock_guard<TimedMutex> lock(mutex_);
     if (!screen_ || suspended_)
         return;
     endwin();
@@ -302,7 +303,7 @@ void NcursesConsole::Suspend()
 
 void NcursesConsole::Resume()
 {
-    std::lock_guard<std::timed_mutex> lock(mutex_);
+    std::lock_guard<TimedMutex> lock(mutex_);
     if (!screen_ || !suspended_)
         return;
     suspended_ = false;
@@ -319,7 +320,7 @@ void NcursesConsole::Resume()
 
 void NcursesConsole::SetRows(int rows)
 {
-    std::lock_guard<std::timed_mutex> lock(mutex_);
+    std::lock_guard<TimedMutex> lock(mutex_);
     rows = std::clamp(rows, 1, MaxRows);
     std::vector<uint8_t> cells(size_t(rows) * Columns * 2);
     for (size_t i = 0; i < cells.size(); i += 2) {
@@ -337,7 +338,7 @@ void NcursesConsole::SetRows(int rows)
 
 int NcursesConsole::TallRows()
 {
-    std::lock_guard<std::timed_mutex> lock(mutex_);
+    std::lock_guard<TimedMutex> lock(mutex_);
     int height = screen_ ? LINES : 0;
     if (!screen_) {
         struct winsize size {};
@@ -436,7 +437,7 @@ void NcursesConsole::WriteCursorStyle(int shape)
 
 void NcursesConsole::PutCells(int row, int col, const uint8_t *cells, int count)
 {
-    std::lock_guard<std::timed_mutex> lock(mutex_);
+    std::lock_guard<TimedMutex> lock(mutex_);
     if (row < 0 || col < 0 || col >= Columns || count <= 0)
         return;
     size_t at = size_t(row) * Columns + col;
@@ -453,20 +454,20 @@ void NcursesConsole::PutCells(int row, int col, const uint8_t *cells, int count)
 
 void NcursesConsole::SetCursor(int row, int col)
 {
-    std::lock_guard<std::timed_mutex> lock(mutex_);
+    std::lock_guard<TimedMutex> lock(mutex_);
     cursorRow_ = std::clamp(row, 0, MaxRows - 1);
     cursorCol_ = std::clamp(col, 0, Columns - 1);
 }
 
 void NcursesConsole::SetCursorShape(int shape)
 {
-    std::lock_guard<std::timed_mutex> lock(mutex_);
+    std::lock_guard<TimedMutex> lock(mutex_);
     cursorShape_ = shape;
 }
 
 void NcursesConsole::Flush()
 {
-    std::lock_guard<std::timed_mutex> lock(mutex_);
+    std::lock_guard<TimedMutex> lock(mutex_);
     if (!Showing())
         return;
     if (g_resizePending)
@@ -546,7 +547,7 @@ int NcursesConsole::ReadKey(int waitMs)
     while (true) {
         int wakeFd;
         {
-            std::unique_lock<std::timed_mutex> lock(mutex_);
+            std::unique_lock<TimedMutex> lock(mutex_);
             // A child owns the keyboard, or the terminal was given back: wait, do not spin.
             while (!screen_ || suspended_) {
                 if (woken_.exchange(false) || waitMs == 0)
@@ -610,7 +611,7 @@ void NcursesConsole::WakeReader()
 {
     {
         // Under the lock, so that a reader between its check and its wait cannot miss it.
-        std::lock_guard<std::timed_mutex> lock(mutex_);
+        std::lock_guard<TimedMutex> lock(mutex_);
         woken_ = true;
     }
     resumed_.notify_all();
@@ -622,7 +623,7 @@ void NcursesConsole::WakeReader()
 
 void NcursesConsole::SetKeyboardRaw()
 {
-    std::lock_guard<std::timed_mutex> lock(mutex_);
+    std::lock_guard<TimedMutex> lock(mutex_);
     if (!Showing())
         return;
     raw();
@@ -631,7 +632,7 @@ void NcursesConsole::SetKeyboardRaw()
 
 void NcursesConsole::SetInterruptKeySignal(bool on)
 {
-    std::lock_guard<std::timed_mutex> lock(mutex_);
+    std::lock_guard<TimedMutex> lock(mutex_);
     interruptSignal_ = on;
     if (Showing())
         ApplyInterruptKeySignal();
@@ -657,14 +658,14 @@ void NcursesConsole::ApplyInterruptKeySignal()
 
 void NcursesConsole::Bell()
 {
-    std::lock_guard<std::timed_mutex> lock(mutex_);
+    std::lock_guard<TimedMutex> lock(mutex_);
     if (Showing())
         beep();
 }
 
 void NcursesConsole::SetTitle(const char *text)
 {
-    std::lock_guard<std::timed_mutex> lock(mutex_);
+    std::lock_guard<TimedMutex> lock(mutex_);
     title_ = text ? text : "";
     if (!Showing() || titleStart_.empty())
         return;

@@ -62,6 +62,40 @@ bool EventSem::IsPosted()
     return posted_;
 }
 
+void TimedMutex::lock()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    freed_.wait(lock, [this] { return !held_; });
+    held_ = true;
+}
+
+bool TimedMutex::try_lock()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (held_)
+        return false;
+    held_ = true;
+    return true;
+}
+
+bool TimedMutex::try_lock_for(std::chrono::milliseconds wait)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!freed_.wait_for(lock, wait, [this] { return !held_; }))
+        return false;
+    held_ = true;
+    return true;
+}
+
+void TimedMutex::unlock()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        held_ = false;
+    }
+    freed_.notify_one();
+}
+
 std::mutex &CriticalSection()
 {
     static std::mutex section;

@@ -1,6 +1,7 @@
 // Event semaphores, the process-wide critical section and thread start-up helpers.
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -31,6 +32,22 @@ private:
     int inside_ = 0;
     std::thread::id insider_;
     std::atomic<void (*)()> wake_{nullptr};
+};
+
+// A mutex whose lock can give up after a while. std::timed_mutex waits through
+// pthread_mutex_clocklock, which ThreadSanitizer does not see, so that every later unlock looks
+// like a fault to it; this one waits on a condition variable instead.
+class TimedMutex {
+public:
+    void lock();
+    bool try_lock();
+    bool try_lock_for(std::chrono::milliseconds wait);
+    void unlock();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    bool held_ = false;
 };
 
 // The critical section that guards the receive queue's links and counters.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/sync.h"
 #include "screen/console.h"
 
 TermScreenState TermScreen;
@@ -40,7 +41,7 @@ private:
 // writer in a tight loop cannot keep re-taking the lock ahead of it. PaintLock lets only one
 // painter in; a second one gives up after 1 ms instead of queueing.
 UpdateMutex UpdateLock;
-std::timed_mutex PaintLock;
+TimedMutex PaintLock;
 std::atomic<bool> PaintWaiting{false};
 std::mutex WaitLock;
 std::condition_variable PaintCleared;
@@ -85,10 +86,10 @@ void WakePainter() {
     DirtyArrived.notify_one();
 }
 
-// A cursor that moves without a cell change must not wait for the painter's time-out. The fence
-// pairs with the painter's announcement that it sleeps, so one of the two sees the other.
+// A cursor that moves without a cell change must not wait for the painter's time-out. The
+// painter announces its sleep before it looks under the writer lock, so either it sees the move
+// or the mover sees it asleep.
 void NoteCursorMoved() {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     if (PainterAsleep.load()) WakePainter();
 }
 

@@ -25,7 +25,14 @@ void CreateProgressPipe(const std::string &path)
 
 void ServeProgressPipeOnce(int waitMs, int wakeFd)
 {
-    ProgressPipe().WaitEvent(waitMs, wakeFd);
+    // The transfer may drop the client meanwhile: the descriptor is taken under the lock, and a
+    // wait on one that closed meanwhile only ends early.
+    int eventFd;
+    {
+        std::lock_guard<std::mutex> lock(pipeMutex);
+        eventFd = ProgressPipe().EventFd();
+    }
+    PipeServer::WaitEvent(eventFd, waitMs, wakeFd);
     std::lock_guard<std::mutex> lock(pipeMutex);
     PipeServer &pipe = ProgressPipe();
     if (!PipeConnected) {
