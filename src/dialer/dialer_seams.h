@@ -1,4 +1,5 @@
-// What the dialer hands to the session on a connection, through hooks the session connects.
+// What the dialer hands up to the session (and, later, to script learning): hooks set by
+// WireProgram.
 #pragma once
 
 struct DialerSeamTable {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "config/config_record.h"
 #include "emulation/tty.h"
@@ -18,31 +17,19 @@ const EmulationOperations AnsiEmulation = {
 
 namespace {
 
-enum : int { MAX_PARAMETER = 9999 };
-
 struct Sequence {
     AnsiState &state;
     const AnsiColourRules &rules;
-    int final;  // index of the final character in state.sequence
-    const char *text() const { return state.sequence; }
-    char before(int back) const { return state.sequence[final - back]; }
 };
 
-// Leading decimal digits, nothing else; no digits give 0. Saturates instead of overflowing.
-int NumberAt(const char *p) {
-    int n = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) n = std::min(n * 10 + (*p - '0'), int(MAX_PARAMETER));
-    return n;
-}
+int CountOf(int n) { return SequenceCountOf(n); }
 
-int CountOf(int n) { return n == 0 ? 1 : n; }
+int FirstParameter(const Sequence &s) { return SequenceParam(s.state, 0); }
 
-int FirstParameter(const Sequence &s) { return NumberAt(s.text() + 2); }
-
-// Mode of J and K: the character just before the final.
+// Mode of J and K: the last parameter, the one just before the final.
 int EraseMode(const Sequence &s) {
-    char c = s.before(1);
-    return c == '1' ? 1 : c == '2' ? 2 : 0;
+    int p = SequenceLastParam(s.state);
+    return p == 1 || p == 2 ? p : 0;
 }
 
 void Spaces(int n) {
@@ -85,16 +72,15 @@ void CursorLeft(Sequence &s) {
 
 void CursorPosition(Sequence &s) {
     int line = CountOf(FirstParameter(s));
-    const char *semicolon = std::strrchr(s.text(), ';');
-    int column = semicolon ? CountOf(NumberAt(semicolon + 1)) : 1;
+    int column = SequenceParamCount(s.state) > 1 ? CountOf(SequenceLastParam(s.state)) : 1;
     LineEnd();
     TermGotoXY(column, line);
     StepBackToCursor();
 }
 
-void EraseDisplay(Sequence &s) {
-    int mode = EraseMode(s);
-    TermPaint();
+}  // namespace
+
+void AnsiEraseInDisplay(int mode) {
     int column = TermGetCol(), line = TermGetRow();
     if (mode == 2) {
         LineEnd();
@@ -118,9 +104,7 @@ void EraseDisplay(Sequence &s) {
     TermGotoXY(column, line);
 }
 
-void EraseLine(Sequence &s) {
-    int mode = EraseMode(s);
-    TermPaint();
+void AnsiEraseInLine(int mode) {
     int column = TermGetCol(), line = TermGetRow();
     if (mode == 0) {
         Spaces(TERM_COLS - column + 1);
@@ -135,10 +119,26 @@ void EraseLine(Sequence &s) {
     TermGotoXY(column, line);
 }
 
+namespace {
+
+void EraseDisplay(Sequence &s) {
+    int mode = EraseMode(s);
+    TermPaint();
+    AnsiEraseInDisplay(mode);
+}
+
+void EraseLine(Sequence &s) {
+    int mode = EraseMode(s);
+    TermPaint();
+    AnsiEraseInLine(mode);
+}
+
 // Colour codes 30-37 / 40-47 in PC colour numbering.
 constexpr int PcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-void ApplyColour(AnsiState &st, const AnsiColourRules &rules, int p) {
+}  // namespace
+
+void AnsiApplyColour(AnsiState &st, const AnsiColourRules &rules, int p) {
     switch (p) {
     case 0:
         st.foreground = rules.resetToConfigured ? Config.TerminalFg : rules.resetFg;
@@ -163,14 +163,15 @@ void ApplyColour(AnsiState &st, const AnsiColourRules &rules, int p) {
     TermSetBg(st.background);
 }
 
+namespace {
+
 void GraphicRendition(Sequence &s) {
-    ApplyColour(s.state, s.rules, FirstParameter(s));
-    for (const char *p = s.text(); (p = std::strchr(p, ';')) != nullptr; ++p)
-        ApplyColour(s.state, s.rules, NumberAt(p + 1));
+    int count = SequenceParamCount(s.state);
+    for (int i = 0; i < count; ++i) AnsiApplyColour(s.state, s.rules, SequenceParam(s.state, i));
 }
 
 void StatusReport(Sequence &s) {
-    if (s.before(1) != '6') return;
+    if (SequenceLastParam(s.state) != 6) return;
     // A pending wrap leaves the cursor past the last column; the host is told the last column.
     char reply[32];
     std::snprintf(reply, sizeof reply, "\x1b[%d;%dR", TermGetRow(),
@@ -191,90 +192,79 @@ void RestoreCursor(Sequence &s) {
 
 // Only "?7" (automatic wrap) is honoured; every other mode is ignored.
 void SetWrapMode(Sequence &s, int on) {
-    if (s.before(2) != '?' || s.before(1) != '7') return;
-    s.state.wrap = on;
-    TermSetWrap(on);
-    LineSetWrap(on);
+    int count = SequenceParamCount(s.state);
+    for (int i = 0; i < count; ++i) {
+        if (SequenceParam(s.state, i) != 7) continue;
+        s.state.wrap = on;
+        TermSetWrap(on);
+        LineSetWrap(on);
+    }
 }
 
-void SetMode(Sequence &s) { SetWrapMode(s, 1); }
-void ResetMode(Sequence &s) { SetWrapMode(s, 0); }
+void IgnoreMode(Sequence &) {}
+void SetPrivateMode(Sequence &s) { SetWrapMode(s, 1); }
+void ResetPrivateMode(Sequence &s) { SetWrapMode(s, 0); }
 
-struct FinalEntry {
-    char final;
-    const char *name;
-    void (*run)(Sequence &);
+using AnsiRow = SequenceRow<void (*)(Sequence &)>;
+
+constexpr AnsiRow Controls[] = {
+    {0, 0, 'A', "CUU cursor up", CursorUp},
+    {0, 0, 'B', "CUD cursor down", CursorDown},
+    {0, 0, 'C', "CUF cursor right", CursorRight},
+    {0, 0, 'D', "CUB cursor left", CursorLeft},
+    {0, 0, 'H', "CUP cursor position", CursorPosition},
+    {0, 0, 'J', "ED erase in display", EraseDisplay},
+    {0, 0, 'K', "EL erase in line", EraseLine},
+    {0, 0, 'f', "HVP cursor position", CursorPosition},
+    {0, 0, 'h', "SM set mode (ignored)", IgnoreMode},
+    {0, 0, 'l', "RM reset mode (ignored)", IgnoreMode},
+    {0, 0, 'm', "SGR graphic rendition", GraphicRendition},
+    {0, 0, 'n', "DSR status report", StatusReport},
+    {0, 0, 's', "SCP save cursor", SaveCursor},
+    {0, 0, 'u', "RCP restore cursor", RestoreCursor},
+    {'?', 0, 'h', "DECSET private mode", SetPrivateMode},
+    {'?', 0, 'l', "DECRST private mode", ResetPrivateMode},
 };
+static_assert(SequenceTableSorted(Controls), "Controls must be sorted for the lookup");
 
-constexpr FinalEntry Finals[] = {
-    {'A', "CUU cursor up", CursorUp},
-    {'B', "CUD cursor down", CursorDown},
-    {'C', "CUF cursor right", CursorRight},
-    {'D', "CUB cursor left", CursorLeft},
-    {'H', "CUP cursor position", CursorPosition},
-    {'J', "ED erase in display", EraseDisplay},
-    {'K', "EL erase in line", EraseLine},
-    {'f', "HVP cursor position", CursorPosition},
-    {'h', "SM set mode", SetMode},
-    {'l', "RM reset mode", ResetMode},
-    {'m', "SGR graphic rendition", GraphicRendition},
-    {'n', "DSR status report", StatusReport},
-    {'s', "SCP save cursor", SaveCursor},
-    {'u', "RCP restore cursor", RestoreCursor},
-};
-
-constexpr bool FinalsSorted() {
-    for (size_t i = 1; i < std::size(Finals); ++i)
-        if (!(Finals[i - 1].final < Finals[i].final)) return false;
-    return true;
-}
-static_assert(FinalsSorted(), "Finals must be sorted by final character for the lookup");
-
-const FinalEntry *FindFinal(char c) {
-    const FinalEntry *end = std::end(Finals);
-    const FinalEntry *at = std::lower_bound(
-        std::begin(Finals), end, c, [](const FinalEntry &e, char k) { return e.final < k; });
-    return at != end && at->final == c ? at : nullptr;
-}
-
-void Dispatch(AnsiState &st, const AnsiColourRules &rules, int final) {
-    Sequence s{st, rules, final};
-    if (const FinalEntry *entry = FindFinal(st.sequence[final])) {
-        entry->run(s);
+void Dispatch(AnsiState &st, const AnsiColourRules &rules) {
+    Sequence s{st, rules};
+    const AnsiRow *row = FindSequence(Controls, st.leader, st.intermediate, st.final);
+    // Markers and intermediates this emulation does not know leave the final to decide, as
+    // bulletin-board hosts expect (ESC [ = 7 h is a set mode like any other).
+    if (!row) row = FindSequence(Controls, 0, 0, st.final);
+    if (SequenceTrace) SequenceTrace(row ? row->name : "unknown");
+    if (row) {
+        row->run(s);
         return;
     }
     // Unknown finals are shown, ESC and all, so the user sees what the host sent.
     TermWrite(st.sequence);
 }
 
-bool EndsSequence(int c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == ' ' || (c >= 9 && c <= 13);
+// A letter or white space ends every sequence; only ESC [ sequences have an effect.
+constexpr SequenceGrammar MakeAnsiGrammar() {
+    SequenceGrammar g{};
+    for (int b = 0; b < 256; ++b) {
+        bool ends = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == ' ' ||
+                    (b >= 9 && b <= 13);
+        g.afterEscape[b] = ends ? SB_FINAL : SB_INTERMEDIATE;
+        g.inControl[b] = ends                       ? SB_FINAL
+                         : b >= '0' && b <= '9'     ? SB_DIGIT
+                         : b == ';'                 ? SB_SEPARATOR
+                         : b >= '<' && b <= '?'     ? SB_LEADER
+                         : b >= '!' && b <= '/'     ? SB_INTERMEDIATE
+                                                    : SB_OTHER;
+    }
+    return g;
 }
+
+constexpr SequenceGrammar AnsiGrammar = MakeAnsiGrammar();
 
 void AnsiTab() {
     int stop = NextTabStop(TermGetCol());
     if (stop != 0) TermGotoXY(stop, TermGetRow());
     LineSetColumn(TermGetCol() - 1);
-}
-
-// The index is read once and checked: the state is shared with local echo on another thread,
-// and no interleaving may take a store past the buffer. A sequence too long for the buffer is
-// swallowed up to its end and dropped.
-void Collect(AnsiState &st, const AnsiColourRules &rules, int raw) {
-    bool ends = EndsSequence(raw);
-    int at = st.index;
-    if (st.overlong || at < 0 || at >= ANSI_SEQUENCE_BYTES - 1) {
-        st.overlong = !ends;
-        if (ends) st.inSequence = 0;
-        return;
-    }
-    st.sequence[at] = char(raw);
-    st.sequence[at + 1] = 0;
-    if (ends) {
-        st.inSequence = 0;
-        if (at >= 2 && st.sequence[1] == '[') Dispatch(st, rules, at);
-    }
-    st.index = at + 1;
 }
 
 }  // namespace
@@ -289,14 +279,13 @@ void RecordedBackspace() {
 int AnsiEngineReceive(AnsiState &st, const AnsiColourRules &rules, int raw, int t) {
     raw &= 0xFF;
     if (st.inSequence) {
-        Collect(st, rules, raw);
+        // Everything inside a sequence is collected; a sequence that is not ESC [ is dropped.
+        if (SequenceFeed(st, AnsiGrammar, raw) == SEQUENCE_CSI_DONE) Dispatch(st, rules);
         return 1;
     }
     st.index = 0;
     if (raw == 27) {
-        st.inSequence = 1;
-        st.overlong = 0;
-        Collect(st, rules, raw);
+        SequenceStart(st);
         return 1;
     }
     t &= 0xFF;

@@ -1,9 +1,11 @@
 #include "emulation/emulation.h"
 
 #include "emulation/ansi.h"
-#include "emulation/placeholders.h"
+#include "emulation/quorix.h"
+#include "emulation/vt100.h"
 #include "emulation/tty.h"
 #include "platform/sync.h"
+#include "port/comm_port.h"
 #include "screen/console.h"
 #include "screen/term_screen.h"
 #include "scrollback/line_recorder.h"
@@ -36,7 +38,7 @@ const EmulationOperations NoEmulation = {
 }  // namespace
 
 void (*EmulationBeep)() = CommonBeep;
-void (*EmulationSendPaced)(const char *s) = nullptr;
+void (*EmulationSendPaced)(const char *s) = SendPaced;
 
 const EmulationOperations &ActiveEmulation() {
     const EmulationOperations *row = EmulationOps.load(std::memory_order_acquire);

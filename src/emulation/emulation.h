@@ -47,9 +47,9 @@ void EmulateMessage(const char *s, int fg, int bg);
 // The common beep of every emulation: 1000 Hz, then a pause of 20 ms.
 void EmulationBell();
 
-// Seams. EmulationBeep sounds the bell (tests count it instead). EmulationSendPaced carries
-// replies to the remote side with "^" notation and pacing; it is connected to the port's paced
-// sender at start-up, and while null replies are dropped.
+// Seams for tests. EmulationBeep sounds the bell (tests count it instead). EmulationSendPaced
+// carries replies to the remote side with "^" notation and pacing: the port's paced sender,
+// unless a test catches the replies; while null, replies are dropped.
 extern void (*EmulationBeep)();
 extern void (*EmulationSendPaced)(const char *s);
 

@@ -80,7 +80,11 @@ void MemoryConsole::SetCursorShape(int shape)
     cursorShape_ = shape;
 }
 
-void MemoryConsole::Flush() {}
+void MemoryConsole::Flush()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++flushes_;
+}
 
 int MemoryConsole::ReadKey(int waitMs)
 {
@@ -221,4 +225,10 @@ bool MemoryConsole::KeyboardRaw()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return raw_;
+}
+
+int MemoryConsole::Flushes()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return flushes_;
 }

@@ -45,6 +45,7 @@ public:
     bool Suspended();
     bool KeyboardRaw();
     bool InterruptKeySignal();   // whether Ctrl-C would raise SIGINT now
+    int Flushes();                              // Flush calls so far
 
 private:
     std::mutex mutex_;
@@ -56,6 +57,7 @@ private:
     int cursorRow_ = 0, cursorCol_ = 0;
     int cursorShape_ = 1;
     int bells_ = 0;
+    int flushes_ = 0;
     bool woken_ = false;
     bool begun_ = false;
     bool suspended_ = false;

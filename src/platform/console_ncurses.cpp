@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <malloc.h>
 #include <mutex>
 #include <poll.h>
 #include <string>
@@ -125,8 +126,10 @@ private:
     void SetUpColours();
     void PrepareResetText();
     void DrawCell(int row, int col);
+    void DrawChangedRows();
     void DrawAll();
     void TakeNewSize();
+    SCREEN *NewTermWithLargeOutputBuffer();
     void ApplyCursor();
     void Refresh();
     void WriteCursorStyle(int shape);
@@ -136,11 +139,18 @@ private:
     void ApplyInterruptKeySignal();
 
     TimedMutex mutex_;  // every curses call
+    std::mutex shadowMutex_;  // cells_ and rowChanged_: PutCells never waits for a refresh
     std::condition_variable_any resumed_;
     SCREEN *screen_ = nullptr;
     bool suspended_ = false;
     int rows_ = 25;
+    // The shadow: what the screen is to show. PutCells only copies into it and marks rows;
+    // Flush hands the rows that changed to curses, cell by cell where they differ from drawn_
+    // (what curses was last given), and curses sends the terminal only what changed.
     std::vector<uint8_t> cells_ = std::vector<uint8_t>(size_t(25) * Columns * 2, 0);
+    std::vector<uint8_t> drawn_;
+    std::vector<char> rowChanged_ = std::vector<char>(25, 1);
+    bool drawnValid_ = false;
     int cursorRow_ = 0, cursorCol_ = 0;
     int cursorShape_ = 1;
     bool tooSmall_ = false;
@@ -155,6 +165,7 @@ private:
     std::atomic<bool> woken_{false};
     struct sigaction oldWinch_ {};
     bool interruptSignal_ = false;
+    struct sigaction oldTstp_ {};
 };
 
 void NcursesConsole::SetUpColours()
@@ -210,12 +221,21 @@ int NcursesConsole::Begin()
     winch.sa_flags = SA_RESTART;
     sigaction(SIGWINCH, &winch, &oldWinch_);
 
-    screen_ = newterm(nullptr, stdout, stdin);
+    // Ctrl-Z is a key here. With SIGTSTP ignored before it starts, curses leaves the signal
+    // alone instead of swapping its handler around every refresh.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGTSTP, &ignore, &oldTstp_);
+
+    screen_ = NewTermWithLargeOutputBuffer();
     if (!screen_) {
         sigaction(SIGWINCH, &oldWinch_, nullptr);
+        sigaction(SIGTSTP, &oldTstp_, nullptr);
         return -1;
     }
     set_term(screen_);
+    typeahead(-1);  // a refresh never stops to look for keys between lines
     set_escdelay(EscDelayMs);
     raw();  // Ctrl-C, Ctrl-Z, Ctrl-\ and Ctrl-S are keys here, not signals or flow control
     noecho();
@@ -246,7 +266,11 @@ int NcursesConsole::Begin()
     shownStyle_ = -1;
     suspended_ = false;
     g_terminalTaken = 1;
-    DrawAll();
+    // curses was started with a larger size: take the real one, and give back the memory of
+    // the large windows.
+    g_resizePending = 1;
+    TakeNewSize();
+    malloc_trim(0);
     ApplyCursor();
     Refresh();
     ApplyInterruptKeySignal();  // the refresh put curses' own modes back
@@ -271,6 +295,7 @@ void NcursesConsole::EndLocked()
     suspended_ = false;
     g_terminalTaken = 0;
     sigaction(SIGWINCH, &oldWinch_, nullptr);
+    sigaction(SIGTSTP, &oldTstp_, nullptr);
 }
 
 void NcursesConsole::End()
@@ -321,6 +346,7 @@ void NcursesConsole::Resume()
 void NcursesConsole::SetRows(int rows)
 {
     std::lock_guard<TimedMutex> lock(mutex_);
+    std::lock_guard<std::mutex> shadow(shadowMutex_);
     rows = std::clamp(rows, 1, MaxRows);
     std::vector<uint8_t> cells(size_t(rows) * Columns * 2);
     for (size_t i = 0; i < cells.size(); i += 2) {
@@ -330,10 +356,10 @@ void NcursesConsole::SetRows(int rows)
     std::copy_n(cells_.begin(), std::min(cells_.size(), cells.size()), cells.begin());
     cells_ = std::move(cells);
     rows_ = rows;
-    if (Showing()) {
+    rowChanged_.assign(size_t(rows), 1);
+    drawnValid_ = false;
+    if (Showing())
         werase(stdscr);
-        DrawAll();
-    }
 }
 
 int NcursesConsole::TallRows()
@@ -387,13 +413,41 @@ void NcursesConsole::DrawAll()
                       width, height, rows_);
         mvwaddstr(stdscr, 0, 0, text);
     } else {
-        if (tooSmall_)
+        if (tooSmall_) {
             werase(stdscr);
+            drawnValid_ = false;
+        }
+        DrawChangedRows();
+    }
+    tooSmall_ = small;
+}
+
+void NcursesConsole::DrawChangedRows()
+{
+    std::lock_guard<std::mutex> shadow(shadowMutex_);
+    size_t rowBytes = size_t(Columns) * 2;
+    if (!drawnValid_) {
+        drawn_ = cells_;
         for (int row = 0; row < rows_; ++row)
             for (int col = 0; col < Columns; ++col)
                 DrawCell(row, col);
+        drawnValid_ = true;
+    } else {
+        for (int row = 0; row < rows_; ++row) {
+            if (!rowChanged_[size_t(row)])
+                continue;
+            const uint8_t *now = &cells_[size_t(row) * rowBytes];
+            uint8_t *was = &drawn_[size_t(row) * rowBytes];
+            for (int col = 0; col < Columns; ++col) {
+                if (now[2 * col] == was[2 * col] && now[2 * col + 1] == was[2 * col + 1])
+                    continue;
+                was[2 * col] = now[2 * col];
+                was[2 * col + 1] = now[2 * col + 1];
+                DrawCell(row, col);
+            }
+        }
     }
-    tooSmall_ = small;
+    std::fill(rowChanged_.begin(), rowChanged_.end(), 0);
 }
 
 void NcursesConsole::TakeNewSize()
@@ -408,6 +462,28 @@ void NcursesConsole::TakeNewSize()
         tooSmall_ = true;  // forces a full redraw
     }
     DrawAll();
+}
+
+// curses sizes its output buffer once, from the screen size it starts with; a refresh that
+// outgrows it goes out in several writes. Started as a large screen it keeps a buffer that
+// holds any refresh of the real one, which TakeNewSize then sets.
+SCREEN *NcursesConsole::NewTermWithLargeOutputBuffer()
+{
+    const char *userLines = std::getenv("LINES"), *userColumns = std::getenv("COLUMNS");
+    std::string savedLines = userLines ? userLines : "";
+    std::string savedColumns = userColumns ? userColumns : "";
+    setenv("LINES", "120", 1);  // a buffer of 122 x 256 bytes: a full screen of colour changes
+    setenv("COLUMNS", "250", 1);
+    SCREEN *screen = newterm(nullptr, stdout, stdin);
+    if (userLines)
+        setenv("LINES", savedLines.c_str(), 1);
+    else
+        unsetenv("LINES");
+    if (userColumns)
+        setenv("COLUMNS", savedColumns.c_str(), 1);
+    else
+        unsetenv("COLUMNS");
+    return screen;
 }
 
 void NcursesConsole::ApplyCursor()
@@ -437,7 +513,7 @@ void NcursesConsole::WriteCursorStyle(int shape)
 
 void NcursesConsole::PutCells(int row, int col, const uint8_t *cells, int count)
 {
-    std::lock_guard<TimedMutex> lock(mutex_);
+    std::lock_guard<std::mutex> shadow(shadowMutex_);
     if (row < 0 || col < 0 || col >= Columns || count <= 0)
         return;
     size_t at = size_t(row) * Columns + col;
@@ -446,10 +522,8 @@ void NcursesConsole::PutCells(int row, int col, const uint8_t *cells, int count)
         return;
     size_t n = std::min(size_t(count), total - at);
     std::copy_n(cells, n * 2, cells_.begin() + at * 2);
-    if (!Showing() || tooSmall_)
-        return;
-    for (size_t i = at; i < at + n; ++i)
-        DrawCell(int(i / Columns), int(i % Columns));
+    for (size_t r = at / Columns; r <= (at + n - 1) / Columns; ++r)
+        rowChanged_[r] = 1;
 }
 
 void NcursesConsole::SetCursor(int row, int col)
@@ -472,6 +546,8 @@ void NcursesConsole::Flush()
         return;
     if (g_resizePending)
         TakeNewSize();
+    else
+        DrawAll();
     ApplyCursor();
     Refresh();
 }

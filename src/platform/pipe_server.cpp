@@ -56,6 +56,7 @@ bool PipeServer::Connect()
     if (fd < 0)
         return false;
     client_ = fd;
+    received_ = 0;
     // One instance: nobody else can connect while this client is served.
     close(listener_);
     listener_ = -1;
@@ -76,9 +77,14 @@ int PipeServer::Peek()
         if (n == 0)
             return PIPE_STATE_CLOSING;
         if (n > 0) {
-            // The client is not meant to write; drain what it sent so that it is not read as a hang-up.
-            char sink[256];
-            while (recv(client_, sink, sizeof sink, MSG_DONTWAIT) > 0) {
+            // The client is not meant to write. What it sends is read in large blocks and thrown
+            // away; one that keeps sending is no progress window and is dropped.
+            static char sink[65536];
+            long got;
+            while ((got = recv(client_, sink, sizeof sink, MSG_DONTWAIT)) > 0) {
+                received_ += got;
+                if (received_ > MaxClientBytes)
+                    return PIPE_STATE_CLOSING;
             }
         }
     }

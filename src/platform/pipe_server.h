@@ -14,7 +14,8 @@ public:
     bool Create(const std::string &path);
     // Accepts a waiting client without blocking; true when one is now connected.
     bool Connect();
-    // PIPE_STATE_CONNECTED while the client is there, PIPE_STATE_CLOSING once it has gone.
+    // PIPE_STATE_CONNECTED while the client is there, PIPE_STATE_CLOSING once it has gone (or
+    // has sent more than MaxClientBytes).
     int Peek();
     // Drops the client and listens again.
     void Disconnect();
@@ -28,6 +29,9 @@ public:
     // changed) or on extraFd; false on time-out.
     static bool WaitEvent(int eventFd, int ms, int extraFd = -1);
     int ClientFd() const { return client_; }
+    bool Listening() const { return listener_ >= 0; }
+    // What a client may send (and have thrown away) before it is dropped.
+    static constexpr long MaxClientBytes = 65536;
     void Close();
 
 private:
@@ -35,4 +39,5 @@ private:
     std::string path_;
     int listener_ = -1;
     int client_ = -1;
+    long received_ = 0;
 };

@@ -75,7 +75,7 @@ struct SerialOps {
     long (*read)(SerialDevice &, uint8_t *buf, size_t n);      // never waits; count, -1 error
     long (*write)(SerialDevice &, const uint8_t *buf, size_t n);  // waits for room; count, -1
     int  (*waiting)(SerialDevice &, long *count);              // SERIAL_OK/FAILED/PEER_GONE
-    int  (*waitInput)(SerialDevice &, int timeoutMs);          // 1 input or wake, 0 time-out, -1
+    int  (*waitInput)(SerialDevice &, int timeoutMs);          // (< 0: no limit) 1 input or wake, 0 time-out, -1
     void (*wake)(SerialDevice &);                              // ends a waitInput early
     int  (*setSpeed)(SerialDevice &, uint32_t bitsPerSecond);
     int  (*setLineControl)(SerialDevice &, int dataBits, int parityCode, int stopCode);
@@ -93,6 +93,10 @@ struct SerialOps {
 extern const SerialOps TermiosSerial;  // serial_termios.cpp: COM ports, USB adapters, ptys
 extern const SerialOps PipeSerial;     // serial_pipe.cpp: client of a Unix-domain socket
 extern const SerialOps FakeSerial;     // serial_fake.cpp: recorded requests, scripted input
+extern const SerialOps AdoptedSerial;  // serial_descriptor.cpp: a descriptor the caller owns
+
+// Points dev at a descriptor that the caller opened and will close (AdoptedSerial).
+void SerialAdopt(SerialDevice &dev, int fd);
 
 // Device path of COM1-COM8: $VR_COMn when set, else /dev/ttyS(n-1). "" for other numbers.
 const char *SerialDevicePath(int port, char *buf, size_t size);

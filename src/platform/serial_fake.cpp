@@ -125,9 +125,12 @@ int FakeWaiting(SerialDevice &, long *count)
 int FakeWaitInput(SerialDevice &dev, int timeoutMs)
 {
     std::unique_lock<std::mutex> lock(FakeLine.mutex);
-    bool ready = FakeLine.inputArrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-        return !FakeLine.input.empty() || FakeLine.wakeRequested || !FakeLine.isOpen;
-    });
+    auto inputOrWake = [&] { return !FakeLine.input.empty() || FakeLine.wakeRequested || !FakeLine.isOpen; };
+    bool ready = true;
+    if (timeoutMs < 0)
+        FakeLine.inputArrived.wait(lock, inputOrWake);
+    else
+        ready = FakeLine.inputArrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), inputOrWake);
     FakeLine.wakeRequested = false;
     return ready ? 1 : 0;
 }

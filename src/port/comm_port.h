@@ -30,7 +30,8 @@ extern const SerialOps *SerialBackend;   // COM1-COM8, TermiosSerial by default
 extern const SerialOps *PipeBackend;     // port 9, PipeSerial by default
 // Every pause the link makes (pacing, DTR drop, break, CTS wait) goes through this.
 extern void (*PortSleep)(int ms);
-// Local echo of a typed byte; the session shows it through the active emulation.
+// Local echo of a typed byte, up into the session, which shows it through the active
+// emulation: set by WireProgram.
 extern void (*PortLocalEcho)(uint8_t typed);
 
 // Opening and settings. Settings that are not arguments come from Config (RtsCts, PipeName).
@@ -68,6 +69,10 @@ int ReadReceived(uint8_t *buf, int n);
 int ReceiveByte();               // waits for a byte; 0-255
 // Waits until received bytes are queued or ms pass (ms < 0: no limit); the queued count.
 int WaitReceived(int ms);
+// The queue's bound, and the most bytes it held at once since the reset.
+long ReceiveQueueCapacity();
+long ReceiveQueueHighWater();
+void ResetReceiveQueueHighWater();
 
 // Sending.
 void SendByte(uint8_t b);

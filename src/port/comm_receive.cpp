@@ -67,6 +67,12 @@ long PumpDevice()
         }
         if (r != SERIAL_OK || count <= 0)
             return 0;
+        // Never more than the queue has room for: what stays behind waits in the device.
+        long room = static_cast<long>(LinkQueue.Room());
+        if (count > room)
+            count = room;
+        if (count <= 0)
+            return 0;
         chunk.resize(static_cast<size_t>(count < MaxChunk ? count : MaxChunk));
         return ops.read(d, chunk.data(), chunk.size());
     });
@@ -123,8 +129,8 @@ void PortReaderLoop()
         uint64_t seen;
         {
             std::unique_lock<std::mutex> lock(StateMutex);
-            // Nothing to read: sleep until the link changes (the time-out is only a safety net).
-            StateChanged.wait_for(lock, std::chrono::seconds(1), [] {
+            // Nothing to read: sleep until the link changes.
+            StateChanged.wait(lock, [] {
                 return ReaderStopRequested || (!ReaderSuspended && LinkReadable());
             });
             if (ReaderStopRequested)
@@ -133,8 +139,15 @@ void PortReaderLoop()
                 continue;
             seen = StateSerial;
         }
-        // Blocks in poll() until bytes arrive, the line hangs up or someone wakes us.
-        long ready = WithLink([](SerialDevice &d, const SerialOps &ops) { return ops.waitInput(d, 1000); });
+        // A full queue: read nothing until the consumer makes room, so that the device's
+        // buffer fills and flow control holds the sender back.
+        if (LinkQueue.Room() == 0) {
+            LinkQueue.WaitForRoom(1000);
+            continue;
+        }
+        // Blocks in poll() until bytes arrive, the line hangs up or someone wakes us (closing,
+        // suspending and stopping all do): an idle link costs no wake-ups.
+        long ready = WithLink([](SerialDevice &d, const SerialOps &ops) { return ops.waitInput(d, -1); });
         if (ready < 0) {
             NapUnlessChanged(seen, 100);
             continue;
@@ -171,6 +184,7 @@ void StopPortReader()
         ReaderStopRequested = true;
     }
     StateChanged.notify_all();
+    LinkQueue.WakeWaiters();
     WithLink([](SerialDevice &d, const SerialOps &ops) {
         ops.wake(d);
         return 0L;
@@ -212,6 +226,10 @@ void ResumePortReader()
 }
 
 int ReceivedCount() { return static_cast<int>(LinkQueue.Count()); }
+
+long ReceiveQueueCapacity() { return static_cast<long>(ReceiveQueue::DefaultCapacity); }
+long ReceiveQueueHighWater() { return static_cast<long>(LinkQueue.HighWater()); }
+void ResetReceiveQueueHighWater() { LinkQueue.ResetHighWater(); }
 
 int PollReceived()
 {

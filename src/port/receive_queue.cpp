@@ -10,6 +10,8 @@ void ReceiveQueue::Append(std::vector<uint8_t> &&chunk)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         queued_ += chunk.size();
+        if (queued_ > highWater_)
+            highWater_ = queued_;
         totalReceived_ += chunk.size();
         chunks_.push_back(std::move(chunk));
     }
@@ -38,6 +40,8 @@ size_t ReceiveQueue::Read(uint8_t *buf, size_t n)
             }
         }
     }
+    if (copied > 0)
+        drained_.notify_all();
     return copied;
 }
 
@@ -59,6 +63,24 @@ size_t ReceiveQueue::WaitFor(int ms)
     return queued_;
 }
 
+size_t ReceiveQueue::Room()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return queued_ < capacity_ ? capacity_ - queued_ : 0;
+}
+
+size_t ReceiveQueue::WaitForRoom(int ms)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    uint64_t serial = wakeSerial_;
+    auto ready = [&] { return queued_ < capacity_ || wakeSerial_ != serial; };
+    if (ms < 0)
+        drained_.wait(lock, ready);
+    else
+        drained_.wait_for(lock, std::chrono::milliseconds(ms), ready);
+    return queued_ < capacity_ ? capacity_ - queued_ : 0;
+}
+
 void ReceiveQueue::WakeWaiters()
 {
     {
@@ -66,6 +88,7 @@ void ReceiveQueue::WakeWaiters()
         ++wakeSerial_;
     }
     arrived_.notify_all();
+    drained_.notify_all();
 }
 
 void ReceiveQueue::Clear()
@@ -77,6 +100,7 @@ void ReceiveQueue::Clear()
         readPos_ = 0;
         queued_ = 0;
     }
+    drained_.notify_all();
 }
 
 uint64_t ReceiveQueue::TotalReceived()
@@ -89,4 +113,16 @@ void ReceiveQueue::ResetTotal()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     totalReceived_ = 0;
+}
+
+size_t ReceiveQueue::HighWater()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return highWater_;
+}
+
+void ReceiveQueue::ResetHighWater()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    highWater_ = queued_;
 }

@@ -104,10 +104,22 @@ void FollowTextCursor(Screen &s)
     ShowCursorAt(s, s.y - 1, s.x - 1);
 }
 
+// While a painter is registered it writes to the terminal: output operations only note that
+// something is to be shown and wake it, so a burst of them costs one terminal write.
+std::atomic<void (*)()> Painter{nullptr};
+std::atomic<bool> OutputPending{false};
+
 void Flush(Screen &s)
 {
-    if (ConsoleBackend *b = s.backend.load())
-        b->Flush();
+    ConsoleBackend *b = s.backend.load();
+    if (!b)
+        return;
+    if (void (*wake)() = Painter.load()) {
+        OutputPending.store(true);
+        wake();
+        return;
+    }
+    b->Flush();
 }
 
 void ScrollWindowUp(Screen &s)
@@ -432,11 +444,17 @@ void RestoreRect(int left, int top, int right, int bottom, const uint8_t *buf)
     if (!buf || !ValidRect(s, left, top, right, bottom))
         return;
     size_t width = size_t(right - left + 1) * 2;
+    bool changed = false;
     for (int row = top; row <= bottom; ++row, buf += width) {
+        // Cells that already show what they are to show cost the terminal nothing.
+        if (std::equal(buf, buf + width, CellAt(s, row, left)))
+            continue;
         std::copy_n(buf, width, CellAt(s, row, left));
         ShowSpan(s, row, left, right);
+        changed = true;
     }
-    Flush(s);
+    if (changed)
+        Flush(s);
 }
 
 void SetTextMode(int mode)
@@ -489,7 +507,7 @@ void SetCursorShape(int shape)
     s.cursorShape = shape;
     if (ConsoleBackend *b = s.backend.load()) {
         b->SetCursorShape(shape);
-        b->Flush();
+        Flush(s);
     }
 }
 
@@ -609,7 +627,7 @@ void WriteCells(const uint8_t *buf, size_t bytes, int row, int col)
     std::copy_n(buf, count * 2, s.cells.begin() + at);
     if (ConsoleBackend *b = s.backend.load()) {
         b->PutCells(row, col, buf, int(count));
-        b->Flush();
+        Flush(s);
     }
 }
 
@@ -665,4 +683,24 @@ void ConsoleWakeKeyWait()
 {
     if (ConsoleBackend *b = S().backend.load())
         b->WakeReader();
+}
+
+void ConsoleSetPainter(void (*wake)())
+{
+    Painter.store(wake);
+    if (!wake)
+        ConsoleShowPending();
+}
+
+bool ConsoleOutputPending()
+{
+    return OutputPending.load();
+}
+
+void ConsoleShowPending()
+{
+    if (!OutputPending.exchange(false))
+        return;
+    if (ConsoleBackend *b = S().backend.load())
+        b->Flush();
 }

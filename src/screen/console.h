@@ -61,6 +61,12 @@ void Beep(int frequency);
 void ConsoleSetTitle(const char *text);  // CP437
 void ConsoleSuspend();
 void ConsoleResume();
+// The repaint thread takes over writing to the terminal: output operations then only note what
+// is to be shown and call wake; ConsoleShowPending writes all of it in one refresh. Null gives
+// the writing back to the operations themselves (after showing what is pending).
+void ConsoleSetPainter(void (*wake)());
+bool ConsoleOutputPending();
+void ConsoleShowPending();
 // While one of these lives (nested ones count), the Ctrl-C key raises the interrupt signal
 // instead of arriving as a key: the keyboard thread is busy and reads no keys of its own.
 class InterruptKeyRaisesSignal {

@@ -6,7 +6,9 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
+#include <thread>
 
 #include "platform/sync.h"
 #include "screen/console.h"
@@ -86,16 +88,20 @@ void WakePainter() {
     DirtyArrived.notify_one();
 }
 
-// A cursor that moves without a cell change must not wait for the painter's time-out. The
-// painter announces its sleep before it looks under the writer lock, so either it sees the move
-// or the mover sees it asleep.
+// A cursor that moves without a cell change must wake the painter too. The painter announces
+// its sleep before it looks under the writer lock, so either it sees the move or the mover sees
+// it asleep.
 void NoteCursorMoved() {
     if (PainterAsleep.load()) WakePainter();
 }
 
+// Rows changed since the last paint; a paint copies these rows only.
+bool RowDirty[TERM_MAX_ROWS];
+
 inline void MarkDirty(int from, int to) {
     if (S.dirtyStart < 0 || from < S.dirtyStart) S.dirtyStart = from;
     if (to > S.dirtyEnd) S.dirtyEnd = to;
+    for (int row = from / TERM_ROW_BYTES; row <= to / TERM_ROW_BYTES; ++row) RowDirty[row] = true;
     if (PainterAsleep.load()) WakePainter();
 }
 
@@ -236,6 +242,7 @@ void TermFree() {
     S.rows = 0;
     S.row = S.col = 1;
     S.dirtyStart = S.dirtyEnd = -1;
+    std::fill(std::begin(RowDirty), std::end(RowDirty), false);
 }
 
 void TermClear() {
@@ -380,10 +387,17 @@ void TermPaint() {
             S.shownRow = S.row;
         }
         if (S.dirtyStart >= 0) {
-            int from = S.dirtyStart, to = std::min(S.dirtyEnd, S.size - 1);
-            if (from <= to)
-                WriteCells(S.cells + from, size_t(to - from + 1), from / TERM_ROW_BYTES,
-                           (from % TERM_ROW_BYTES) / 2);
+            // Each run of changed rows in one copy; rows between changes are left alone.
+            int last = std::min(S.dirtyEnd / TERM_ROW_BYTES, S.rows - 1);
+            for (int row = S.dirtyStart / TERM_ROW_BYTES; row <= last; ++row) {
+                if (!RowDirty[row]) continue;
+                int end = row;
+                while (end < last && RowDirty[end + 1]) ++end;
+                WriteCells(S.cells + row * TERM_ROW_BYTES, size_t(end - row + 1) * TERM_ROW_BYTES,
+                           row, 0);
+                row = end;
+            }
+            std::fill(std::begin(RowDirty), std::end(RowDirty), false);
             S.dirtyStart = S.dirtyEnd = -1;
         }
     }
@@ -397,7 +411,7 @@ bool TermIsDirty() {
 }
 
 bool TermWaitDirty(int ms) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(ms, 0));
     // Announced before the look, so that a change made after the look finds the painter asleep
     // and wakes it.
     PainterAsleep.store(true);
@@ -410,12 +424,31 @@ bool TermWaitDirty(int ms) {
     }
     std::unique_lock<std::mutex> hold(DirtyWaitLock);
     bool woken = true;
-    while (PainterAsleep.load()) {
-        if (DirtyArrived.wait_until(hold, deadline) == std::cv_status::timeout) {
+    while (PainterAsleep.load() && !ConsoleOutputPending()) {
+        if (ms < 0) {
+            DirtyArrived.wait(hold);
+        } else if (DirtyArrived.wait_until(hold, deadline) == std::cv_status::timeout) {
             woken = false;
             break;
         }
     }
     PainterAsleep.store(false);
     return woken;
+}
+
+// The console notes its pending output before it calls this; the painter announces its sleep
+// before it looks at that note, so one of the two sees the other.
+void TermWakePainter() {
+    if (PainterAsleep.load()) WakePainter();
+}
+
+void TermRepaintPass() {
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point lastShown;
+    TermWaitDirty(-1);
+    // At most one terminal write a frame: what changes meanwhile goes out with it.
+    std::this_thread::sleep_until(lastShown + std::chrono::milliseconds(TERM_FRAME_MS));
+    TermPaint();
+    ConsoleShowPending();
+    lastShown = Clock::now();
 }

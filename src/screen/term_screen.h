@@ -40,7 +40,7 @@ public:
 bool TermWriterHeld();
 
 // How many received bytes wait in the receive queue. A scroll is painted at once only while the
-// backlog is small; the port connects this to its queue count (null: no backlog).
+// backlog is small. Set by WireProgram to the port's queue count (null: no backlog).
 extern long (*TermReceiveBacklog)();
 
 void TermInit(int rows);
@@ -62,6 +62,15 @@ void TermScrollUp(int top, int bottom, int n);
 void TermScrollDown(int top, int bottom, int n);
 void TermPaint();
 bool TermIsDirty();
-// Sleeps until a cell changes, the cursor moves or ms pass (the repaint thread's idle wait);
-// false when the time ran out first.
+// Sleeps until a cell changes, the cursor moves, other console output waits to be shown, or ms
+// pass (ms < 0: no limit); false when the time ran out first.
 bool TermWaitDirty(int ms);
+// Ends a TermWaitDirty that sleeps (the console calls it when it has output to show).
+void TermWakePainter();
+
+// One pass of the repaint thread, which writes to the terminal for everyone (after
+// ConsoleSetPainter(TermWakePainter)): sleeps until something changed, then paints TermScreen into
+// the console and writes the console's changes to the terminal, at most once a frame and within a
+// frame of the change.
+enum : int { TERM_FRAME_MS = 16 };
+void TermRepaintPass();

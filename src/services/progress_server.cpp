@@ -8,6 +8,7 @@ namespace {
 std::mutex pipeMutex;   // the transfer code writes from the keyboard thread
 std::string pipePath;
 constexpr int CompleteMessageMs = 200;
+constexpr int RetryListenMs = 1000;
 }
 
 PipeServer &ProgressPipe()
@@ -30,7 +31,11 @@ void ServeProgressPipeOnce(int waitMs, int wakeFd)
     int eventFd;
     {
         std::lock_guard<std::mutex> lock(pipeMutex);
-        eventFd = ProgressPipe().EventFd();
+        // Without a listener nothing would wake the wait: the listener is tried again each second.
+        PipeServer &pipe = ProgressPipe();
+        if (!pipe.Listening() && pipe.ClientFd() < 0 && (waitMs < 0 || waitMs > RetryListenMs))
+            waitMs = RetryListenMs;
+        eventFd = pipe.EventFd();
     }
     PipeServer::WaitEvent(eventFd, waitMs, wakeFd);
     std::lock_guard<std::mutex> lock(pipeMutex);

@@ -11,8 +11,9 @@ PipeServer &ProgressPipe();
 // Creates the pipe at path; a failure is not reported (the loop keeps trying).
 void CreateProgressPipe(const std::string &path);
 
-// One pass of the server: waits up to waitMs for a client or a hang-up (or for wakeFd), then
-// connects a waiting client or drops one that has gone. Sets PipeConnected accordingly.
+// One pass of the server: waits up to waitMs (negative: no limit) for a client, a hang-up or
+// input from the client (or for wakeFd), then connects a waiting client or drops one that has
+// gone or floods the pipe. Sets PipeConnected accordingly.
 void ServeProgressPipeOnce(int waitMs, int wakeFd = -1);
 
 // Writes a message to the connected client; nothing happens while none is connected.

@@ -9,8 +9,10 @@
 
 #include "config/config_file.h"
 #include "config/config_record.h"
+#include "dialer/phone_screen.h"
 #include "emulation/emulation.h"
 #include "keys/help_file.h"
+#include "keys/key_editors.h"
 #include "keys/translate_tables.h"
 #include "platform/sync.h"
 #include "port/comm_port.h"
@@ -22,9 +24,9 @@
 #include "screen/windows.h"
 #include "services/gates.h"
 #include "session/command_menu.h"
-#include "session/command_seams.h"
 #include "session/session_commands.h"
 #include "session/shutdown.h"
+#include "session/subsystems.h"
 #include "session/wait_text.h"
 
 char SessionPassword[25];
@@ -170,21 +172,21 @@ void ReopenPort()
     SetXonXoff(Config.XonXoff);
 }
 
-// Runs a seam, or says plainly that the function is not there yet.
+// Runs a subsystem's entry, or says plainly that the function is not there yet.
 template <typename F, typename... A>
-bool RunSeam(const F &seam, const char *what, A... args)
+bool RunSubsystem(const F &entry, const char *what, A... args)
 {
-    if (!seam) {
+    if (!entry) {
         ShowNotAvailable(what);
         return false;
     }
-    seam(args...);
+    entry(args...);
     return true;
 }
 
 After RunScriptCommand(CommandRun &cmd)
 {
-    if (!CommandSeams.runScript) {
+    if (!Subsystems.runScript) {
         ShowNotAvailable("Running scripts");
         return After::Continue;
     }
@@ -201,18 +203,18 @@ After RunScriptCommand(CommandRun &cmd)
     } else {
         std::strncpy(script, ArgumentOf(cmd, 11).c_str(), sizeof script - 1);
     }
-    CommandSeams.runScript(script, LastScriptArguments);
+    Subsystems.runScript(script, LastScriptArguments);
     return After::Continue;
 }
 
 After LearnScriptCommand(CommandRun &)
 {
-    if (!CommandSeams.learnStart || !CommandSeams.learnStop) {
+    if (!Subsystems.learnStart || !Subsystems.learnStop) {
         ShowNotAvailable("Script learning");
         return After::Continue;
     }
     if (LearnActive()) {
-        CommandSeams.learnStop();
+        Subsystems.learnStop();
         return After::Continue;
     }
     ShowStatusText("\xB1 Type the full script file name to learn               \xB1 ESC to abort script \xB1",
@@ -221,7 +223,7 @@ After LearnScriptCommand(CommandRun &)
     for (;;) {
         if (PromptLine(name, "Script to learn", 10) != 0)
             return After::ReturnNow;
-        if (name[0] != 0 && CommandSeams.learnStart(name) == 0)
+        if (name[0] != 0 && Subsystems.learnStart(name) == 0)
             break;
     }
     RecentCharsClear();
@@ -237,13 +239,13 @@ After PasswordCommand(CommandRun &)
 
 After ChangeDirCommand(CommandRun &)
 {
-    RunSeam(CommandSeams.directoryScreen, "The directory screen");
+    RunSubsystem(Subsystems.directoryScreen, "The directory screen");
     return After::Continue;
 }
 
 After ChangeDriveCommand(CommandRun &)
 {
-    RunSeam(CommandSeams.driveChooser, "The drive chooser");
+    RunSubsystem(Subsystems.driveChooser, "The drive chooser");
     return After::Continue;
 }
 
@@ -255,7 +257,7 @@ After ViewFileCommand(CommandRun &)
 
 After SendAnsiCommand(CommandRun &)
 {
-    RunSeam(CommandSeams.sendAnsiColor, "Sending ANSI colors");
+    RunSubsystem(Subsystems.sendAnsiColor, "Sending ANSI colors");
     return After::Continue;
 }
 
@@ -279,13 +281,13 @@ After SendBreakCommand(CommandRun &)
 
 After PrinterCommand(CommandRun &)
 {
-    RunSeam(CommandSeams.printerToggle, "Printer echo");
+    RunSubsystem(Subsystems.printerToggle, "Printer echo");
     return After::Continue;
 }
 
 After CaptureCommand(CommandRun &)
 {
-    RunSeam(CommandSeams.captureToggle, "Capture");
+    RunSubsystem(Subsystems.captureToggle, "Capture");
     return After::Continue;
 }
 
@@ -337,41 +339,40 @@ After StatusCommand(CommandRun &)
 
 After ReceiveFilesCommand(CommandRun &)
 {
-    RunSeam(CommandSeams.receiveMenu, "Receiving files");
+    RunSubsystem(Subsystems.receiveMenu, "Receiving files");
     return After::Continue;
 }
 
 After SendFilesCommand(CommandRun &)
 {
-    RunSeam(CommandSeams.sendMenu, "Sending files");
+    RunSubsystem(Subsystems.sendMenu, "Sending files");
     return After::Continue;
 }
 
 After DialerCommand(CommandRun &)
 {
-    if (!RunSeam(CommandSeams.phoneBookScreen, "The phone book"))
-        return After::Continue;
+    (void)PhoneBookScreen();
     if (PendingScript[0] != 0) {
         char script[sizeof PendingScript];
         std::memcpy(script, PendingScript, sizeof script);
         script[sizeof script - 1] = 0;
         PendingScript[0] = 0;
-        RunSeam(CommandSeams.runScript, "Running scripts", script, "");
+        RunSubsystem(Subsystems.runScript, "Running scripts", script, "");
     }
     return After::Continue;
 }
 
 After ScrollBakCommand(CommandRun &)
 {
-    if (!CommandSeams.scrollBackStart || !CommandSeams.scrollBackStop) {
+    if (!Subsystems.scrollBackStart || !Subsystems.scrollBackStop) {
         ShowNotAvailable("The scroll-back buffer");
         return After::Continue;
     }
     if (Config.ScrollBack) {
-        CommandSeams.scrollBackStop();
+        Subsystems.scrollBackStop();
         Config.ScrollBack = 0;
     } else {
-        CommandSeams.scrollBackStart();
+        Subsystems.scrollBackStart();
         Config.ScrollBack = 1;
     }
     StatusBox(25, " Scroll-Back is now ", OnOff(Config.ScrollBack));
@@ -380,7 +381,7 @@ After ScrollBakCommand(CommandRun &)
 
 After ScrollBackCommand(CommandRun &)
 {
-    RunSeam(CommandSeams.scrollBackViewer, "The scroll-back viewer");
+    RunSubsystem(Subsystems.scrollBackViewer, "The scroll-back viewer");
     return After::Continue;
 }
 
@@ -509,7 +510,7 @@ After HeapWalkCommand(CommandRun &)
 
 After ConfigEmuCommand(CommandRun &cmd)
 {
-    if (!RunSeam(CommandSeams.emulationMenu, "The emulation setup"))
+    if (!RunSubsystem(Subsystems.emulationMenu, "The emulation setup"))
         return After::Continue;
     {
         TermWriterHold hold;
@@ -541,16 +542,16 @@ After XflowCommand(CommandRun &cmd)
 
 After ConfigCommand(CommandRun &)
 {
-    if (!CommandSeams.setupMenu || !CommandSeams.firstRunSetup) {
+    if (!Subsystems.setupMenu || !Subsystems.firstRunSetup) {
         ShowNotAvailable("The setup menus");
         return After::Continue;
     }
     const int16_t statusLine = Config.StatusLine;
     int linesChanged = 0;
     if (!ConfigExists())
-        CommandSeams.firstRunSetup();
+        Subsystems.firstRunSetup();
     else
-        linesChanged = CommandSeams.setupMenu();
+        linesChanged = Subsystems.setupMenu();
     if (LoadConfig() != 0)
         ShowStatusText(("\xB1 " + ConfigError()).c_str(), HelpRow());
     if (linesChanged)
@@ -579,23 +580,22 @@ After ClrscrCommand(CommandRun &)
 
 After PortConfigCommand(CommandRun &)
 {
-    if (RunSeam(CommandSeams.portMenu, "The port setup"))
+    if (RunSubsystem(Subsystems.portMenu, "The port setup"))
         ReopenPort();
     return After::Continue;
 }
 
 After KeyConfigCommand(CommandRun &)
 {
-    if (RunSeam(CommandSeams.keyboardMenu, "The keyboard setup")) {
-        LoadTranslateTable(TRANSLATE_INPUT);
-        LoadTranslateTable(TRANSLATE_OUTPUT);
-    }
+    KeyboardMenu();
+    LoadTranslateTable(TRANSLATE_INPUT);
+    LoadTranslateTable(TRANSLATE_OUTPUT);
     return After::Continue;
 }
 
 After MacroConfigCommand(CommandRun &)
 {
-    RunSeam(CommandSeams.macroEditor, "The macro editor");
+    MacroEditor();
     return After::Continue;
 }
 

@@ -3,6 +3,7 @@
 
 #include "session/startup.h"
 #include "session/version.h"
+#include "session/wiring.h"
 
 int main(int argc, char **argv)
 {
@@ -18,5 +19,6 @@ int main(int argc, char **argv)
                     "Ports: COM1-COM8 are /dev/ttyS0-7 unless VR_COM1..VR_COM8 name a device.\n");
         return 0;
     }
+    WireProgram();
     return RunVantorel(argc, argv);
 }

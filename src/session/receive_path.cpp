@@ -4,21 +4,18 @@
 
 #include "config/config_record.h"
 #include "emulation/emulation.h"
+#include "keys/translate_tables.h"
 #include "screen/term_screen.h"
 #include "scrollback/line_recorder.h"
+#include "transfer/xfer_frontend.h"
 
 namespace {
 
 std::atomic<ReceiveHook> hooks[RECEIVE_HOOK_COUNT];
 
-uint8_t IdentityTranslate(uint8_t b)
-{
-    return b;
-}
-
 int TranslateAndHook(uint8_t b)
 {
-    int t = InputTranslate(b);
+    int t = TranslateInput(b);
     for (auto &slot : hooks) {
         ReceiveHook hook = slot.load(std::memory_order_relaxed);
         if (hook)
@@ -28,8 +25,6 @@ int TranslateAndHook(uint8_t b)
 }
 
 }
-
-uint8_t (*InputTranslate)(uint8_t b) = IdentityTranslate;
 
 void SetReceiveHook(ReceiveHookSlot slot, ReceiveHook hook)
 {
@@ -59,15 +54,24 @@ void Show(uint8_t raw, ShownAs shownAs)
 
 void ReceiveOne(uint8_t b)
 {
-    TermWriterHold hold;
-    Show(b, TranslateAndHook);
+    ReceiveBytes(&b, 1);
 }
 
 void ReceiveBytes(const uint8_t *bytes, size_t n)
 {
-    TermWriterHold hold;
-    for (size_t i = 0; i < n; ++i)
-        Show(bytes[i], TranslateAndHook);
+    for (size_t i = 0; i < n;) {
+        {
+            TermWriterHold hold;
+            while (i < n) {
+                Show(bytes[i++], TranslateAndHook);
+                if (AutoDownloadPending())
+                    break;
+            }
+        }
+        // A download the remote side started runs once its start has been shown, outside the
+        // writer lock: the transfer draws its window while the terminal stands still.
+        RunPendingAutoDownload();
+    }
 }
 
 void EchoTyped(uint8_t typed)

@@ -10,9 +10,6 @@ enum ReceiveHookSlot { HOOK_LEARNING, HOOK_WAIT_FOR_TEXT, HOOK_AUTO_DOWNLOAD, HO
 using ReceiveHook = int (*)(int ch);
 void SetReceiveHook(ReceiveHookSlot slot, ReceiveHook hook);
 
-// The input translate table's lookup (low byte of the entry); identity until tables are loaded.
-extern uint8_t (*InputTranslate)(uint8_t b);
-
 // Translates, hooks and shows one received byte (and an added LF after a CR when asked). Each
 // call holds the terminal's writer lock across all its bytes.
 void ReceiveOne(uint8_t b);

@@ -9,6 +9,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "dialer/phone_book.h"
 #include "screen/console.h"
 #include "screen/line_editor.h"
 #include "screen/message_box.h"
@@ -18,12 +19,9 @@
 #include "services/print_target.h"
 #include "services/usage_log.h"
 #include "services/working_dir.h"
-#include "session/number_detect.h"
-#include "session/receive_path.h"
 #include "session/session_commands_dir.h"
 #include "session/shell.h"
-#include "session/startup_seams.h"
-#include "session/status_line.h"
+#include "session/shutdown.h"
 
 namespace {
 
@@ -45,6 +43,18 @@ void ShowStatusBox(int width, const char *text)
     OpenMessageBox("Status", 1, width);
     ConsolePuts(text);
     WaitKeyOrTimeout(1);
+    CloseMessageBox();
+}
+
+// The book is saved before a shell runs, which may change it.
+void SavePhoneBookOrSay()
+{
+    if (SavePhoneBook(Config.PhoneFile) == 0)
+        return;
+    std::string text = "Phone book not saved: " + PhoneBookError();
+    OpenMessageBox("Status", 1, static_cast<int>(text.size()) + 4);
+    ConsolePuts(text.c_str());
+    WaitKeyOrTimeout(4);
     CloseMessageBox();
 }
 
@@ -198,8 +208,7 @@ void RunDosCommand(const char *word)
     // "DOS" then one separator character, then the command.
     const char *command = word && std::strlen(word) > 4 ? word + 4 : "";
 
-    if (Seams.SaveDialingDirectory)
-        Seams.SaveDialingDirectory();
+    SavePhoneBookOrSay();
     const std::string previous = CurrentDirectory();
     InitWorkingDir();
     if (WorkingDir[0] && chdir(WorkingDir) != 0) {
@@ -247,14 +256,6 @@ void RunDosCommand(const char *word)
     if (!previous.empty() && chdir(previous.c_str()) != 0) {
         // Nowhere better to go.
     }
-    if (Seams.LoadDialingDirectory && Seams.LoadDialingDirectory() < 0)
-        std::exit(-1);
-}
-
-void ConnectSessionCommands()
-{
-    InitWorkingDir();
-    if (!Seams.RedrawStatusLine)
-        Seams.RedrawStatusLine = RedrawStatusLine;
-    SetReceiveHook(HOOK_NUMBER_DETECT, DetectNumber);
+    if (OpenPhoneBook() < 0)
+        EndWithoutPhoneBook();
 }

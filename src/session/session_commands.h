@@ -23,7 +23,3 @@ std::string EditorCommandLine(const char *fileName);
 // The "DOS" command word as typed: "DOS" alone starts the shell; "DOS" with a separator and a
 // command runs it and waits for a key; "DOS:DIR /P" lists WorkingDir page by page.
 void RunDosCommand(const char *word);
-
-// Plugs the status line, the phone-number detector and the working directory into the
-// session: call once at start-up, before the worker threads run.
-void ConnectSessionCommands();

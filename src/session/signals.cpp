@@ -9,7 +9,7 @@
 #include "platform/console_ncurses.h"
 #include "port/comm_port.h"
 #include "session/shutdown.h"
-#include "session/startup_seams.h"
+#include "session/subsystems.h"
 #include "transfer/xfer_settings.h"
 #include "platform/sync.h"
 
@@ -106,7 +106,7 @@ void HandlePendingSignals()
         ShutdownProgram();
     }
     for (int n = interrupts.exchange(0); n > 0; --n) {
-        if (!(Seams.HaltScript && Seams.HaltScript()))
+        if (!(Subsystems.haltScript && Subsystems.haltScript()))
             SendByte(0x03);
     }
 }

@@ -11,8 +11,9 @@
 #include "config/config_file.h"
 #include "config/config_record.h"
 #include "dialer/phone_book.h"
-#include "dialer/phone_screen.h"
 #include "emulation/emulation.h"
+#include "keys/macro_file.h"
+#include "keys/translate_tables.h"
 #include "platform/console_ncurses.h"
 #include "platform/paths.h"
 #include "port/comm_port.h"
@@ -20,15 +21,13 @@
 #include "screen/message_box.h"
 #include "screen/term_screen.h"
 #include "services/gates.h"
-#include "services/program_end.h"
 #include "services/progress_server.h"
-#include "session/command_seams.h"
-#include "session/receive_path.h"
+#include "services/working_dir.h"
 #include "session/session_commands.h"
 #include "session/shutdown.h"
 #include "session/signals.h"
 #include "session/startup_picture.h"
-#include "session/startup_seams.h"
+#include "session/subsystems.h"
 #include "session/version.h"
 
 namespace {
@@ -64,15 +63,6 @@ std::string TitleText()
     return title;
 }
 
-void ShowPhoneBookSaveError()
-{
-    std::string text = "Phone book not saved: " + PhoneBookError();
-    OpenMessageBox("Status", 1, static_cast<int>(text.size()) + 4);
-    ConsolePuts(text.c_str());
-    WaitKeyOrTimeout(4);
-    CloseMessageBox();
-}
-
 void ShowConfigProblem(const char *what)
 {
     // The record stays in memory; the user learns why the file was not used.
@@ -80,31 +70,27 @@ void ShowConfigProblem(const char *what)
     SleepMs(1500);
 }
 
-long ReceiveBacklog()
+// Macros, help file and translate tables; what cannot be used is said, the defaults stand in.
+void LoadKeyFiles()
 {
-    return ReceivedCount();
+    const MacroLoad macros = LoadMacros();
+    if (macros == MACROS_FATAL)
+        ShutdownProgram(1, MacroProblem());
+    if (!MacroProblem().empty()) {
+        ConsolePrintf("%s\r\n", MacroProblem().c_str());
+        SleepMs(1500);
+    }
+    for (int which : {TRANSLATE_INPUT, TRANSLATE_OUTPUT}) {
+        LoadTranslateTable(which);
+        if (!TranslateProblem().empty()) {
+            ConsolePrintf("%s\r\n", TranslateProblem().c_str());
+            SleepMs(1500);
+            break;
+        }
+    }
 }
 
-// Connects the subsystems that reach each other through pointers.
-void WireSubsystems()
-{
-    TermReceiveBacklog = ReceiveBacklog;
-    PortLocalEcho = EchoTyped;
-    EmulationSendPaced = SendPaced;
-    EndProgramHook = ShutdownProgram;
-
-    UsePhoneBookScreenUi();
-    Seams.LoadDialingDirectory = [] { return OpenPhoneBook(); };
-    Seams.SaveDialingDirectory = [] {
-        if (SavePhoneBook(Config.PhoneFile) != 0)
-            ShowPhoneBookSaveError();
-    };
-    Seams.PhoneBookScreen = [] { (void)PhoneBookScreen(); };
-    ConnectSessionCommands();
-    ConnectCommandSeams();
-}
-
-}
+}  // namespace
 
 int RunVantorel(int argc, char **argv)
 {
@@ -112,7 +98,7 @@ int RunVantorel(int argc, char **argv)
     CommPort.NoFifo = cl.noFifo ? 1 : 0;
 
     InstallSignalHandlers();
-    WireSubsystems();
+    InitWorkingDir();
 
     ConsoleBackend &terminal = NcursesBackend();
     if (terminal.Begin() != 0) {
@@ -143,17 +129,12 @@ int RunVantorel(int argc, char **argv)
         SetTextMode(TEXT_MODE_TALL);
     SetTextWindow(1, 1, 80, Config.ScreenRows - Config.StatusLine);
 
-    if (OpenPhoneBook() < 0) {
-        RestoreTerminal();
-        std::_Exit(-1);
-    }
-    if (Seams.LoadMacros)
-        Seams.LoadMacros();
+    if (OpenPhoneBook() < 0)
+        EndWithoutPhoneBook();
+    LoadKeyFiles();
     ScrollOnWrite = true;
     TermInit(Config.ScreenRows - Config.StatusLine);
     SelectEmulation(Config.Emulation);
-    if (Seams.LoadTranslateTables)
-        Seams.LoadTranslateTables();
 
     SetCursorShape(CURSOR_HIDDEN);
     SetTextBackground(0);
@@ -162,8 +143,8 @@ int RunVantorel(int argc, char **argv)
     ShowStatusText(TitleText().c_str(), Config.StatusRow);
 
     SetTextBackground(Config.TerminalBg);
-    if (Seams.DetectProtocols)
-        Seams.DetectProtocols();
+    if (Subsystems.detectProtocols)
+        Subsystems.detectProtocols();
     ClearWindow();
     SetCursorShape(Config.NormalCursor ? CURSOR_UNDERLINE : CURSOR_BLOCK);
 
@@ -176,7 +157,7 @@ int RunVantorel(int argc, char **argv)
     if (EnsurePipeDirectory() == 0)
         CreateProgressPipe(PipePath("\\PIPE\\VRXFER"));
     for (;;) {
-        ServeProgressPipeOnce(1000, SignalWakeFd());
+        ServeProgressPipeOnce(-1, SignalWakeFd());
         HandlePendingSignals();
     }
 }

@@ -2,8 +2,9 @@
 #pragma once
 #include "session/command_line.h"
 
-// Runs vr2os2: start-up, the terminal start screen, the worker threads, then serves the
-// progress pipe on the calling thread until the program ends. Returns only on a failed start.
+// Runs vr2os2 once WireProgram has joined its parts: start-up, the terminal start screen, the
+// worker threads, then serves the progress pipe on the calling thread until the program ends.
+// Returns only on a failed start.
 int RunVantorel(int argc, char **argv);
 
 // The terminal start screen: opens the link and initialises the modem.

@@ -1,26 +1,27 @@
 #include "session/status_line.h"
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "emulation/emulation.h"
+#include "keys/help_file.h"
 #include "platform/sync.h"
 #include "screen/message_box.h"
 #include "screen/ui_config.h"
 #include "services/gates.h"
 #include "services/usage_log.h"
-#include "session/command_seams.h"
-#include "session/startup_seams.h"
 #include "session/status_line_port.h"
+#include "session/subsystems.h"
 
 namespace {
 
 bool NoFlag() { return false; }
 const char *KeyName(const char *word)
 {
-    const char *name = Seams.KeyNameForCommand ? Seams.KeyNameForCommand(word) : nullptr;
+    const char *name = KeyNameForCommand(word);
     return name ? name : "";
 }
 const char *LearnKeyName() { return KeyName("LEARN SCRIPT"); }
@@ -172,10 +173,18 @@ void RedrawStatusLine()
     RedrawStatusLineAt({epoch, local.tm_hour, local.tm_min, local.tm_sec});
 }
 
+int MsToNextSecond()
+{
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    long ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(now).count() % 1000);
+    // A little past the turn, so that the clock read after the sleep shows the new second.
+    return int(1000 - ms) + 2;
+}
+
 void StatusLineLoopOnce()
 {
     StatusGate.Enter();
     RedrawStatusLine();
     StatusGate.Leave();
-    SleepMs(500);
+    SleepMs(MsToNextSecond());
 }

@@ -26,13 +26,14 @@ struct StatusTime {
     int hours, minutes, seconds;      // local time of day
 };
 
-// Called every 500 ms by the status thread.
+// Called by the status thread once a second, just after the clock's second turns.
 void RedrawStatusLine();
 // The same with a given time (the clock and timer come from it).
 void RedrawStatusLineAt(const StatusTime &now);
 
-// One pass of the status thread: wait for StatusGate, redraw, sleep 500 ms.
+// One pass of the status thread: wait for StatusGate, redraw, sleep until the next second.
 void StatusLineLoopOnce();
+int MsToNextSecond();
 
 // Forgets the online timer and the last clock reading (a new session, or a test).
 void ResetStatusLine();

@@ -6,14 +6,15 @@
 #include "config/config_record.h"
 #include "emulation/emulation.h"
 #include "emulation/terminal_message.h"
+#include "keys/help_file.h"
 #include "platform/sync.h"
 #include "port/comm_port.h"
 #include "screen/console.h"
 #include "screen/message_box.h"
 #include "screen/term_screen.h"
-#include "session/startup.h"
-#include "session/startup_seams.h"
 #include "session/session_commands.h"
+#include "session/startup.h"
+#include "session/subsystems.h"
 #include "session/version.h"
 
 char FirstRunPermanentInit[256] = "";
@@ -97,8 +98,8 @@ void DrawBanner()
 
 void TerminalStart(const CommandLine &cl)
 {
-    if (Config.ScrollBack && Seams.StartScrollBack)
-        Seams.StartScrollBack();
+    if (Config.ScrollBack && Subsystems.scrollBackStart)
+        Subsystems.scrollBackStart();
 
     SetTextWindow(1, 1, 80, Config.ScreenRows - Config.StatusLine);
     SetTextBackground(Config.TerminalBg);
@@ -137,7 +138,7 @@ void TerminalStart(const CommandLine &cl)
     if (Config.LogEnabled)
         StartLog(false);
 
-    const char *helpKey = Seams.KeyNameForCommand ? Seams.KeyNameForCommand("HELPSCREEN") : nullptr;
+    const char *helpKey = KeyNameForCommand("HELPSCREEN");
     ShowTerminalMessage("Press ");
     ShowTerminalMessage(helpKey ? helpKey : "Ctrl-\\");
     ShowTerminalMessage(" for menu command screen\n\r");

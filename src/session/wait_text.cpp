@@ -7,8 +7,8 @@
 #include "platform/sync.h"
 #include "screen/console.h"
 #include "services/gates.h"
-#include "session/command_seams.h"
 #include "session/keyboard_loop.h"
+#include "session/subsystems.h"
 
 WaitTextState WaitText;
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "config/config_record.h"
+#include "dialer/phone_screen.h"
 #include "port/comm_port.h"
 #include "screen/console.h"
 #include "screen/term_screen.h"
@@ -12,14 +13,13 @@
 #include "session/receive_path.h"
 #include "session/shutdown.h"
 #include "session/startup.h"
-#include "session/startup_seams.h"
 #include "session/status_line.h"
+#include "session/subsystems.h"
 #include "session/threads.h"
 
 namespace {
 
 constexpr int ReceiveSlice = 25;   // bytes per pass, so the gate is looked at often
-constexpr int IdlePaintWaitMs = 50;  // changes and cursor moves wake the painter sooner
 
 int KernelThreadId()
 {
@@ -54,12 +54,11 @@ void ReceiveThread()
 void RepaintThread()
 {
     RegisterThreadId(THREAD_REPAINT, KernelThreadId());
-    for (;;) {
-        ReceiveGate.WaitFor(5);
-        TermPaint();
-        if (!TermIsDirty())
-            TermWaitDirty(IdlePaintWaitMs);
-    }
+    // From here this thread writes to the terminal for every part of the program; it sleeps
+    // while nothing changes, whether or not the gates are open.
+    ConsoleSetPainter(TermWakePainter);
+    for (;;)
+        TermRepaintPass();
 }
 
 // Commits stack before anything else runs on the thread, as deep recursion would.
@@ -76,25 +75,25 @@ void KeyboardThread(CommandLine cl)
 {
     RegisterThreadId(THREAD_KEYBOARD, KernelThreadId());
     TouchStack(8);
-    if (!cl.scriptName.empty() && Seams.RunScript) {
+    if (!cl.scriptName.empty() && Subsystems.runScript) {
         GateHold hold(GATES_RECEIVE_AND_STATUS);
         InterruptKeyRaisesSignal busy;
-        Seams.RunScript(cl.scriptName.c_str(), "");
-    } else if (cl.scriptName.empty() && Config.DialerOnStartup && Seams.PhoneBookScreen) {
+        Subsystems.runScript(cl.scriptName.c_str(), "");
+    } else if (cl.scriptName.empty() && Config.DialerOnStartup) {
         {
             GateHold hold(GATES_RECEIVE_AND_STATUS);
             InterruptKeyRaisesSignal busy;
-            Seams.PhoneBookScreen();
-            if (PendingScript[0] && Seams.RunScript)
-                Seams.RunScript(PendingScript, "");
+            (void)PhoneBookScreen();
+            if (PendingScript[0] && Subsystems.runScript)
+                Subsystems.runScript(PendingScript, "");
         }
         PendingScript[0] = '\0';
     }
     for (;;) {
         KeyboardGate.Wait();
         int key = HandleKey();
-        if (Seams.LearnKey)
-            Seams.LearnKey(key);
+        if (Subsystems.learnKey)
+            Subsystems.learnKey(key);
     }
 }
 

@@ -73,10 +73,10 @@ void CheckKeysAndSignals()
         XferCheckKeyboard();
 }
 
-// Waits for input up to the time-out; true when a byte is buffered.
-bool WaitForInput(int tenths, bool carrierChecks)
+// Waits for input up to ms; true when a byte is buffered.
+bool WaitForInput(long ms, bool carrierChecks)
 {
-    long deadline = NowMs() + TimeoutSeconds(tenths) * 1000L;
+    long deadline = NowMs() + ms;
     for (;;) {
         long left = deadline - NowMs();
         if (Fill(static_cast<int>(std::clamp(left, 0L, 50L))))
@@ -125,7 +125,17 @@ int GetByteRx(int tenths)
     CheckKeysAndSignals();
     if (Fill(0))
         return Take();
-    if (WaitForInput(tenths, true))
+    if (WaitForInput(TimeoutSeconds(tenths) * 1000L, true))
+        return Take();
+    return ZTIMEOUT;
+}
+
+int GetByteWithin(int ms)
+{
+    if (inPos < inLen)
+        return Take();
+    LineFlushOutput();
+    if (WaitForInput(ms, true))
         return Take();
     return ZTIMEOUT;
 }
@@ -140,7 +150,7 @@ int GetByteTx(int tenths)
     CheckKeysAndSignals();
     if (Fill(0))
         return Take();
-    if (!WaitForInput(tenths, false))
+    if (!WaitForInput(TimeoutSeconds(tenths) * 1000L, false))
         return ZTIMEOUT;
     int c = Take();
     if (c != CAN && (inPos < inLen || line->Available() > 0))
@@ -158,6 +168,14 @@ void LineConsume(size_t n)
 {
     inPos += n;
     Xs.bytesRead += static_cast<long>(n);
+}
+
+void LineUnread()
+{
+    if (inPos > 0) {
+        --inPos;
+        --Xs.bytesRead;
+    }
 }
 
 long LineReceivedCount()
@@ -181,8 +199,8 @@ void DrainInput()
 void LineFlushPort()
 {
     LineFlushOutput();
-    if (line)
-        line->Purge();
+    // Only what came in is dropped: what went out is meant for the peer, and flushing the
+    // driver's output would cut off the answer or the cancel sequence just written.
     DrainInput();
 }
 
@@ -208,6 +226,19 @@ void LineSendBlock(const uint8_t *buf, size_t n)
     outLen += n;
 }
 
+uint8_t *LineOutputSpace(size_t n)
+{
+    if (outLen + n > sizeof outBuf)
+        LineFlushOutput();
+    return outBuf + outLen;
+}
+
+void LineOutputCommit(size_t k)
+{
+    outLen += k;
+    totalSent += static_cast<long>(k);
+}
+
 void LineFlushOutput()
 {
     if (outLen == 0)
@@ -227,20 +258,38 @@ void SendCancel()
 
 void SendAttention(const char *attention)
 {
+    // The string comes from the sender: its pauses and breaks together may hold us this long
+    // at most; the rest of them are left out, its bytes still go.
+    int allowanceMs = AttentionTimeCapMs;
     for (const char *p = attention; *p; ++p) {
         uint8_t b = static_cast<uint8_t>(*p);
         if (b == 0xDD) {
             LineFlushOutput();
-            if (line)
+            if (line && allowanceMs >= 250) {
                 line->SendBreak(250);
+                allowanceMs -= 250;
+            }
         } else if (b == 0xDE) {
             LineFlushOutput();
-            SleepMs(1000);
+            int pause = std::min(1000, allowanceMs);
+            LinePause(pause);
+            allowanceMs -= pause;
         } else {
             LineSendByte(b);
         }
     }
     LineFlushOutput();
+}
+
+void LinePause(int ms)
+{
+    // In slices, so that ESC, a lost carrier and the termination signal end it at once.
+    constexpr int Slice = 10;
+    for (int waited = 0; waited < ms; waited += Slice) {
+        CheckCarrier();
+        CheckKeysAndSignals();
+        SleepMs(std::min(Slice, ms - waited));
+    }
 }
 
 void XferResetCounters()

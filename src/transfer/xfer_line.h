@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/serial.h"
+
 class XferLine {
 public:
     virtual ~XferLine() = default;
@@ -28,16 +30,16 @@ public:
 // carrier line: carrier is reported up until the peer hangs up.
 class FdLine : public XferLine {
 public:
-    explicit FdLine(int fd) : fd_(fd) {}
+    explicit FdLine(int fd);
     long Read(uint8_t *buf, size_t n, int waitMs) override;
     long Available() override;
     bool Write(const uint8_t *buf, size_t n) override;
     void Purge() override;
     bool Carrier() override { return !hungUp_; }
     void SendBreak(int ms) override;
-    int Fd() const { return fd_; }
+    int Fd() const { return device_.fd; }
 
 private:
-    int fd_;
+    SerialDevice device_;
     bool hungUp_ = false;
 };

@@ -22,17 +22,24 @@ void SendHex(int type, long pos)
     SendHexHeader(type, h);
 }
 
-// The receiver's end exchange: ZFIN until the sender's "OO".
+// How long the sender's "OO" is awaited after our ZFIN.
+constexpr int EndAnswerMs = 500;
+
+// The receiver's end exchange: ZFIN until the sender's "OO". A sender that has sent ZFIN is
+// done, and its "OO" need not reach us: a sender may flush the line as it exits, and on a pty
+// that takes back what is still in transit. So silence after our ZFIN ends the exchange
+// instead of holding the batch open; only an answer that is not "OO" (a sender that missed
+// our ZFIN and sent its own again) earns another ZFIN.
 void ReceiverEndExchange()
 {
     for (int i = 0; i < 3; ++i) {
         LineFlushPort();
         SendHexHeader(ZFIN, zeroHeader);
-        int c = GetByteRx(100);
-        if (c == ZCARRIER)
+        int c = GetByteWithin(EndAnswerMs);
+        if (c == ZCARRIER || c == ZTIMEOUT)
             return;
         if (c == 'O') {
-            GetByteRx(1);
+            GetByteWithin(EndAnswerMs);
             return;
         }
     }

@@ -8,84 +8,27 @@
 #include <mutex>
 #include <poll.h>
 #include <pty.h>
+#include <sstream>
 #include <string>
+#include <vector>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
 
+#include "../support/far_end.h"
 #include "../support/vr_program.h"
+#include "../../bench/bbs_stream.h"
+#include "config/config_defaults.h"
+#include "config/config_record.h"
+#include "emulation/emulation.h"
+#include "platform/console_memory.h"
+#include "platform/cp437.h"
+#include "screen/console.h"
+#include "screen/term_screen.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The far end of the line: keeps everything the program sends, can send and echo back.
-class FarEnd {
-public:
-    FarEnd()
-    {
-        char name[128] = {};
-        if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0)
-            return;
-        path_ = name;
-        termios t{};
-        tcgetattr(slave_, &t);
-        cfmakeraw(&t);
-        tcsetattr(slave_, TCSANOW, &t);
-        reader_ = std::thread([this] { Read(); });
-    }
-    ~FarEnd()
-    {
-        stop_ = true;
-        reader_.join();
-        close(master_);
-        close(slave_);
-    }
-    const std::string &Path() const { return path_; }
-    void Send(const std::string &s) { (void)!write(master_, s.data(), s.size()); }
-    void Echo(bool on) { echo_ = on; }
-    std::string Received()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return received_;
-    }
-    bool WaitReceived(const std::string &text, int ms = 10000)
-    {
-        for (int waited = 0; waited < ms; waited += 20) {
-            if (Received().find(text) != std::string::npos)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-
-private:
-    void Read()
-    {
-        while (!stop_) {
-            pollfd p{master_, POLLIN, 0};
-            if (poll(&p, 1, 50) <= 0)
-                continue;
-            char buf[512];
-            long n = read(master_, buf, sizeof buf);
-            if (n <= 0)
-                continue;
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                received_.append(buf, static_cast<size_t>(n));
-            }
-            if (echo_)
-                (void)!write(master_, buf, static_cast<size_t>(n));
-        }
-    }
-    int master_ = -1, slave_ = -1;
-    std::string path_;
-    std::thread reader_;
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> echo_{false};
-    std::mutex mutex_;
-    std::string received_;
-};
 
 const std::string Binary = VrBinary();
 
@@ -133,6 +76,60 @@ TEST(TerminalOverPty, TypedKeysGoOutAndTheRemoteScreenComesIn)
     bool red = colours.find("91") != std::string::npos || colours.find("1;31") != std::string::npos;
     EXPECT_TRUE(red) << colours;
     EXPECT_NE(colours.find("44"), std::string::npos) << colours;
+
+    ExitThroughCommandMenu(tmux);
+    EXPECT_TRUE(tmux.WaitFor("EXITED=0", 15000)) << tmux.Screen();
+    fs::remove_all(dir);
+}
+
+// What the ANSI emulation makes of bytes, as the pane's text rows (trailing blanks dropped).
+std::vector<std::string> EmulatedRows(const std::string &bytes)
+{
+    static MemoryConsole console(25);
+    ConsoleAttach(&console);
+    SetConfigDefaults(Config);
+    TermReceiveBacklog = nullptr;
+    TermFree();
+    TermInit(24);
+    SelectEmulation(EMULATION_ANSI);
+    const EmulationOperations &ops = ActiveEmulation();
+    for (unsigned char c : bytes)
+        ops.ReceiveChar(c, c);
+    std::vector<std::string> rows;
+    for (int r = 0; r < 24; ++r) {
+        std::string text;
+        for (int c = 0; c < TERM_COLS; ++c)
+            text += char(TermScreen.cells[r * TERM_ROW_BYTES + 2 * c]);
+        text.erase(text.find_last_not_of(' ') + 1);
+        rows.push_back(Cp437ToUtf8(text.c_str()));
+    }
+    ConsoleAttach(nullptr);
+    return rows;
+}
+
+// A long burst from a board, far faster than a frame: the screen is written a frame at a time,
+// and once the burst ends the pane shows exactly what the emulation made of every byte.
+TEST(TerminalOverPty, AfterABurstThePaneShowsExactlyTheEmulatedScreen)
+{
+    char tmpl[] = "/tmp/vrptyXXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    FarEnd remote;
+    ASSERT_FALSE(remote.Path().empty());
+    TmuxSession tmux("VR_COM2=" + remote.Path() + " " + Binary, dir);
+    ASSERT_TRUE(tmux.WaitFor("Send initialization string?", 15000)) << tmux.Screen();
+    tmux.Keys("n");
+    ASSERT_TRUE(tmux.WaitFor("for menu command screen")) << tmux.Screen();
+
+    const std::string burst = "\x1b[0m\x1b[2J\x1b[H" + bbs::MakeStream(400000) +
+                              "\x1b[0m\r\nEND-OF-BURST\r\n";
+    remote.Send(burst);
+    ASSERT_TRUE(tmux.WaitFor("END-OF-BURST", 60000)) << tmux.Screen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::vector<std::string> expected = EmulatedRows(burst);
+    std::istringstream pane(tmux.Screen());
+    std::string line;
+    for (int r = 0; r < 24 && std::getline(pane, line); ++r)
+        EXPECT_EQ(line, expected[size_t(r)]) << "row " << r + 1;
 
     ExitThroughCommandMenu(tmux);
     EXPECT_TRUE(tmux.WaitFor("EXITED=0", 15000)) << tmux.Screen();

@@ -1,14 +1,18 @@
 // Drives an emulation from a fresh 24-row screen and records what leaves it: cells, lines handed
 // on by the recorder, replies to the remote side and beeps.
 #pragma once
+#include <stdlib.h>
+
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "config/config_record.h"
 #include "emulation/ansi.h"
 #include "emulation/emulation.h"
-#include "emulation/placeholders.h"
+#include "emulation/quorix.h"
+#include "emulation/vt100.h"
 #include "platform/console_memory.h"
 #include "screen/console.h"
 #include "screen/term_screen.h"
@@ -33,6 +37,24 @@ inline MemoryConsole &Screen() {
     return console;
 }
 
+// VT100.EMU of the tests: in a scratch directory of this process, removed at exit.
+inline const char *Vt100File() {
+    struct Scratch {
+        std::string dir;
+        Scratch() {
+            char name[] = "/tmp/vr-emu-test-XXXXXX";
+            dir = mkdtemp(name) ? name : "/nonexistent";
+        }
+        ~Scratch() {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        }
+    };
+    static Scratch scratch;
+    static const std::string path = scratch.dir + "/VT100.EMU";
+    return path.c_str();
+}
+
 // A fresh screen of `rows` rows with the emulation n selected and every output captured.
 inline void Fresh(int emulation, int rows = 24) {
     ConsoleAttach(&Screen());
@@ -47,6 +69,11 @@ inline void Fresh(int emulation, int rows = 24) {
     Config.TerminalBg = 0;
     AnsiEmu = AnsiState{};
     QuorixEmu = AnsiState{};
+    QuorixRemoteKeyboard = 0;
+    Vt100Emu = Vt100State{};
+    Vt100Settings = Vt100SettingsRecord{};
+    Vt100SettingsFile = Vt100File();
+    std::filesystem::remove(Vt100File());
     LineRecorderReset();
     TermFree();
     TermInit(rows);

@@ -27,8 +27,10 @@ TEST(EmulationTable, SelectFillsTheTableAndStarts) {
         LineSetWrap(0);
         EXPECT_EQ(SelectEmulation(n), 0);
         EXPECT_EQ(EmulationOps.load(), EmulationRows[n]);
-        EXPECT_EQ(TermScreen.wrap, 1) << "Start of " << EmulationNames[n] << " turns wrap on";
-        EXPECT_EQ(Recorder.wrap, 1);
+        // VT-100 takes the wrap from its ScrollEndOfLine setting, off unless the user set it.
+        int wrap = n == EMULATION_VT100 ? 0 : 1;
+        EXPECT_EQ(TermScreen.wrap, wrap) << "Start of " << EmulationNames[n] << " sets the wrap";
+        EXPECT_EQ(Recorder.wrap, wrap);
     }
 }
 

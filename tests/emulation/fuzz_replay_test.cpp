@@ -37,5 +37,6 @@ void Replay(const char *name, int emulation) {
 TEST(FuzzReplay, Tty) { Replay("tty", EMULATION_TTY); }
 TEST(FuzzReplay, Ansi) { Replay("ansi", EMULATION_ANSI); }
 TEST(FuzzReplay, Quorix) { Replay("quorix", EMULATION_QUORIX); }
+TEST(FuzzReplay, Vt100) { Replay("vt100", EMULATION_VT100); }
 
 }  // namespace

@@ -20,3 +20,35 @@ void SetHardwareCursor(int row, int col) {
 }
 
 void Beep(int) {}
+bool ConsoleOutputPending() { return false; }
+void ConsoleShowPending() {}
+
+// The keyboard and setup sides of the emulations draw menus and boxes and send on the line;
+// a fuzz input only reaches ReceiveChar, so these stand in for the layers not linked in.
+#include "port/comm_port.h"
+#include "screen/menus.h"
+#include "screen/message_box.h"
+#include "screen/windows.h"
+
+void (*PortSleep)(int ms) = nullptr;
+void SendByte(uint8_t) {}
+void OpenMessageBox(const char *, int, int) {}
+void CloseMessageBox() {}
+int WaitKeyOrTimeout(int) { return 0; }
+void ShowStatusText(const char *, int) {}
+int MenuSelect(const MenuLayout &) { return -1; }
+void UseConfiguredMenuColours(MenuLayout &) {}
+void SaveScreen(SavedScreen &) {}
+void RestoreScreen(SavedScreen &) {}
+void FillCells(int, int, int, uint8_t, uint8_t) {}
+void PutText(int, int, const char *, uint8_t) {}
+void ConsolePuts(const char *) {}
+int ConsoleRows() { return 25; }
+void GetTextInfo(TextInfo &info) { info = TextInfo{}; }
+void GotoXY(int, int) {}
+void SetCursorShape(int) {}
+void SetTextAttr(int) {}
+void SetTextBackground(int) {}
+void SetTextColor(int) {}
+void SetTextWindow(int, int, int, int) {}
+int WaitKeyCode() { return 0x011B; }

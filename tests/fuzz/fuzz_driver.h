@@ -11,7 +11,8 @@
 
 #include "emulation/ansi.h"
 #include "emulation/emulation.h"
-#include "emulation/placeholders.h"
+#include "emulation/quorix.h"
+#include "emulation/vt100.h"
 #include "screen/term_screen.h"
 #include "scrollback/line_recorder.h"
 
@@ -30,7 +31,7 @@ inline void CheckReply(const char *text) {
     if (std::strlen(text) > 31) HandedOnTooLong() = true;
 }
 
-inline bool StateOk(const AnsiState &st) {
+inline bool StateOk(const SequenceCollector &st) {
     return st.index >= 0 && st.index < ANSI_SEQUENCE_BYTES &&
            std::memchr(st.sequence, 0, ANSI_SEQUENCE_BYTES) != nullptr;
 }
@@ -44,7 +45,8 @@ inline bool InvariantsHold() {
                                           s.dirtyEnd < s.size));
     bool recorder = Recorder.column >= 0 && Recorder.column <= LINE_RECORDER_COLS + 1 &&
                     Recorder.length >= 0 && Recorder.length <= LINE_RECORDER_COLS + 1;
-    return screen && recorder && StateOk(AnsiEmu) && StateOk(QuorixEmu) && !HandedOnTooLong();
+    return screen && recorder && StateOk(AnsiEmu) && StateOk(QuorixEmu) &&
+           StateOk(Vt100Emu) && !HandedOnTooLong();
 }
 
 inline void SetUp(int emulation, uint8_t flags, uint8_t top, uint8_t bottom) {
@@ -57,6 +59,9 @@ inline void SetUp(int emulation, uint8_t flags, uint8_t top, uint8_t bottom) {
     HandedOnTooLong() = false;
     AnsiEmu = AnsiState{};
     QuorixEmu = AnsiState{};
+    Vt100Emu = Vt100State{};
+    Vt100Settings = Vt100SettingsRecord{};
+    Vt100SettingsFile = "/nonexistent/VT100.EMU";  // the defaults of a first start
     LineRecorderReset();
     TermFree();
     TermInit(1 + flags % 50);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the emulation fuzz targets with clang (libFuzzer + AddressSanitizer + UBSan) and runs
 # each for a while, growing and then minimising its corpus under corpus/<emulation>/.
-#   tests/fuzz/run.sh [seconds-per-target] [target...]     (default: 120 s; tty ansi quorix)
+#   tests/fuzz/run.sh [seconds-per-target] [target...]     (default: 120 s; tty ansi quorix vt100)
 # The corpus is replayed by the ordinary test program test_emulation (fuzz_replay_test.cpp).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -9,7 +9,7 @@ root="$(cd "$here/../.." && pwd)"
 seconds="${1:-120}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(tty ansi quorix)
+[ ${#targets[@]} -eq 0 ] && targets=(tty ansi quorix vt100)
 out="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
 mkdir -p "$out"
 
@@ -19,6 +19,7 @@ sources=(
   "$root/src/scrollback/line_recorder.cpp"
   "$root/src/config/config_record.cpp"
   "$root/src/platform/sync.cpp"
+  "$root/src/config/file_names.cpp"
 )
 flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
        -I"$root/src" -I"$here")

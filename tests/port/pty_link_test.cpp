@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 
+#include <atomic>
 #include <thread>
 
 #include "fake_port.h"
@@ -49,6 +50,29 @@ TEST_F(PtyLinkTest, FarSideBytesArriveThroughTheReceiveQueue)
     ASSERT_TRUE(WritePeer(master_, sent));
     EXPECT_EQ(ReceiveFromLink(sent.size()), sent);
     EXPECT_EQ(TotalReceived(), static_cast<long>(sent.size()));
+}
+
+TEST_F(PtyLinkTest, AFastSenderIsHeldBackByTheBoundedQueueAndLosesNothing)
+{
+    // Far more than the queue may hold, pushed as fast as the pty takes it.
+    const size_t total = 32 * static_cast<size_t>(ReceiveQueueCapacity());
+    std::string sent(total, '\0');
+    for (size_t i = 0; i < total; ++i)
+        sent[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    ResetReceiveQueueHighWater();
+    std::atomic<bool> allWritten{false};
+    std::thread sender([&] {
+        WritePeer(master_, sent);
+        allWritten = true;
+    });
+    // Nobody consumes: the reader fills the queue to its bound and stops reading, so the
+    // sender stays blocked in the pty.
+    ASSERT_TRUE(Eventually([] { return ReceivedCount() == ReceiveQueueCapacity(); }));
+    EXPECT_FALSE(allWritten.load());
+    std::string got = ReceiveFromLink(total);
+    sender.join();
+    EXPECT_TRUE(got == sent) << "received " << got.size() << " of " << total;
+    EXPECT_EQ(ReceiveQueueHighWater(), ReceiveQueueCapacity());
 }
 
 TEST_F(PtyLinkTest, SentBytesArriveAtTheFarEnd)

@@ -37,6 +37,24 @@ TEST(ReceiveQueue, AWaitingConsumerWakesWhenBytesArrive)
     producer.join();
 }
 
+TEST(ReceiveQueue, AFullQueueHasNoRoomUntilTheConsumerReads)
+{
+    ReceiveQueue q(8);
+    EXPECT_EQ(q.Room(), 8u);
+    q.Append(Bytes("abcde"));
+    q.Append(Bytes("fgh"));
+    EXPECT_EQ(q.Room(), 0u);
+    std::thread consumer([&] {
+        uint8_t buf[3];
+        q.Read(buf, sizeof buf);
+    });
+    EXPECT_EQ(q.WaitForRoom(60000), 3u);
+    consumer.join();
+    EXPECT_EQ(q.HighWater(), 8u);
+    q.Clear();
+    EXPECT_EQ(q.Room(), 8u);
+}
+
 TEST(ReceiveQueue, ConcurrentProducerAndConsumerLoseNothing)
 {
     ReceiveQueue q;

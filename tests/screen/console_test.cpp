@@ -339,6 +339,42 @@ TEST_F(ConsoleTest, ConcurrentWritersKeepEveryCellWhole)
     EXPECT_EQ(shadow[0], 'c');
 }
 
+// Once the repaint thread writes to the terminal, output operations only wake it; one write
+// then shows all of them. Cells that already show what they are to show wake nobody.
+TEST_F(ConsoleTest, WithAPainterOutputWaitsForOneWriteAndUnchangedCellsCostNothing)
+{
+    static int wakes = 0;
+    wakes = 0;
+    ConsoleSetPainter([] { ++wakes; });
+    int flushes = mem.Flushes();
+    ConsolePuts("first");
+    GotoXY(1, 3);
+    ConsolePuts("second");
+    uint8_t cells[4] = {'o', 0x1E, 'k', 0x1E};
+    WriteCells(cells, sizeof cells, 5, 0);
+    EXPECT_EQ(Row(1), "first") << "the cells change at once";
+    EXPECT_EQ(Row(6), "ok");
+    EXPECT_EQ(mem.Flushes(), flushes) << "nothing written to the terminal yet";
+    EXPECT_GT(wakes, 0);
+    EXPECT_TRUE(ConsoleOutputPending());
+    ConsoleShowPending();
+    EXPECT_EQ(mem.Flushes(), flushes + 1);
+    EXPECT_FALSE(ConsoleOutputPending());
+    ConsoleShowPending();
+    EXPECT_EQ(mem.Flushes(), flushes + 1) << "nothing pending, nothing written";
+
+    wakes = 0;
+    RestoreRect(1, 6, 2, 6, cells);
+    EXPECT_EQ(wakes, 0) << "the same cells again change nothing";
+    EXPECT_FALSE(ConsoleOutputPending());
+
+    ConsolePuts("!");
+    ConsoleSetPainter(nullptr);
+    EXPECT_EQ(mem.Flushes(), flushes + 2) << "what was pending is shown when the painter goes";
+    ConsolePuts("?");
+    EXPECT_EQ(mem.Flushes(), flushes + 3) << "without a painter every operation shows itself";
+}
+
 TEST_F(ConsoleTest, AttachShowsTheCellsKeptSoFar)
 {
     ConsolePuts("kept");

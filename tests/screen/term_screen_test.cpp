@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -306,6 +307,60 @@ TEST_F(TermScreenTest, PainterIsNotStarvedByABusyWriter) {
     for (int r = 0; r < 24; ++r) {
         std::string shown = Console().RowText(r);
         EXPECT_EQ(shown, Row(r + 1)) << "row " << r;
+    }
+}
+
+
+// A paint copies the rows that changed, not the span between the first and the last change:
+// a row between them that something else drew on the console keeps it.
+TEST_F(TermScreenTest, PaintCopiesOnlyTheRowsThatChanged) {
+    TermPaint();
+    const uint8_t menu[6] = {'M', 0x70, 'E', 0x70, 'N', 0x70};
+    WriteCells(menu, sizeof menu, 9, 0);
+    TermGotoXY(1, 2);
+    TermWrite("top");
+    TermGotoXY(1, 20);
+    TermWrite("bottom");
+    TermPaint();
+    EXPECT_EQ(Console().RowText(1).substr(0, 3), "top");
+    EXPECT_EQ(Console().RowText(19).substr(0, 6), "bottom");
+    EXPECT_EQ(Console().RowText(9).substr(0, 3), "MEN") << "an unchanged row is not painted over";
+    EXPECT_EQ(Console().AttrAt(9, 0), 0x70);
+    TermScrollUp(1, 24, 1);
+    TermPaint();
+    EXPECT_EQ(Console().RowText(0).substr(0, 3), "top") << "a scroll changes every row of it";
+    EXPECT_EQ(Console().RowText(9), std::string(80, ' '));
+}
+
+// The repaint thread, writing for everyone: however the writes fall, once they stop the console
+// shows exactly the cells of TermScreen and nothing is left to write.
+TEST_F(TermScreenTest, RepaintPassesLeaveTheConsoleEqualToTheScreen) {
+    std::atomic<bool> stop{false};
+    ConsoleSetPainter(TermWakePainter);
+    std::thread painter([&] {
+        while (!stop.load()) TermRepaintPass();
+    });
+    TermSetRegion(1, 24, 0);
+    for (int i = 0; i < 3000; ++i) {
+        TermSetFg(i % 16);
+        TermWrite(("line " + std::to_string(i) + " of the burst\r\n").c_str());
+        if (i % 700 == 0) TermClear();
+    }
+    TermWrite("last");
+    bool shown = false;
+    for (int i = 0; i < 1000 && !shown; ++i) {
+        shown = Console().RowText(23).substr(0, 4) == "last" && !TermIsDirty() &&
+                !ConsoleOutputPending();
+        if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    stop = true;
+    TermGotoXY(1, 1);  // wakes the painter to see the stop
+    painter.join();
+    ConsoleSetPainter(nullptr);
+    ASSERT_TRUE(shown);
+    for (int r = 0; r < 24; ++r) {
+        EXPECT_EQ(Console().RowText(r), Row(r + 1)) << "row " << r;
+        for (int c = 0; c < 80; ++c) ASSERT_EQ(Console().AttrAt(r, c), AttrAt(r + 1, c + 1));
     }
 }
 

@@ -9,8 +9,7 @@
 #include "emulation/terminal_message.h"
 #include "screen/message_box.h"
 #include "screen/term_screen.h"
-#include "services/program_end.h"
-#include "session/shutdown.h"
+#include "session/wiring.h"
 #include "windows_fixture.h"
 
 namespace {
@@ -254,7 +253,7 @@ TEST_F(WindowsTest, FileErrorAbortEndsTheProgramWithItsMessage)
         {
             if (chdir(dir) != 0)
                 _exit(3);
-            EndProgramHook = ShutdownProgram;
+            WireProgram();
             FileErrorAbort(nullptr, "help");
         },
         ::testing::ExitedWithCode(0), "");
@@ -267,7 +266,7 @@ TEST_F(WindowsTest, FileErrorAbortEndsTheProgramWithItsMessage)
             }).detach();
             if (chdir(dir) != 0)
                 _exit(3);
-            EndProgramHook = ShutdownProgram;
+            WireProgram();
             FileErrorAbort(nullptr, "help");
         },
         ::testing::ExitedWithCode(0), "Sorry: ERROR while using help file *\\|Aborting\\.\\.\\.");

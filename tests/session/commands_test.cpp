@@ -115,16 +115,26 @@ TEST_F(Commands, ClrscrClearsInTheTerminalColours)
 
 TEST_F(Commands, BackspaceIsDelRewritesTheOutputEntryAndSavesIt)
 {
-    std::vector<int> saved;
-    TranslateSeams.save = [&](int which) { saved.push_back(which); };
     Config.BackspaceIsDel = 0;
     RunWord(console, "BSISDEL");
+    EXPECT_EQ(OutputTranslateTable[8], 127);
+    EXPECT_EQ(Config.BackspaceIsDel, 1);
+    // After a restart (defaults, then the files) the toggle and the table still agree.
+    auto restart = [] {
+        OutputTranslateTable[8] = 8;
+        Config.BackspaceIsDel = 0;
+        LoadTranslateTable(TRANSLATE_OUTPUT);
+    };
+    restart();
     EXPECT_EQ(OutputTranslateTable[8], 127);
     EXPECT_EQ(Config.BackspaceIsDel, 1);
     RunWord(console, "bsisdel");
     EXPECT_EQ(OutputTranslateTable[8], 8);
     EXPECT_EQ(Config.BackspaceIsDel, 0);
-    EXPECT_EQ(saved, (std::vector<int>{TRANSLATE_OUTPUT, TRANSLATE_OUTPUT}));
+    restart();
+    EXPECT_EQ(OutputTranslateTable[8], 8);
+    EXPECT_EQ(Config.BackspaceIsDel, 0);
+    EXPECT_EQ(TranslateProblem(), "");
 }
 
 TEST_F(Commands, DoorwayTogglesAndRemembersItsKeyName)
@@ -189,7 +199,7 @@ TEST_F(Commands, ConfigEmuToQuorixTurnsXonXoffOff)
     Config.XonXoff = 1;
     SetXonXoff(1);
     Config.Emulation = 0;
-    CommandSeams.emulationMenu = [] { Config.Emulation = 2; };
+    Subsystems.emulationMenu = [] { Config.Emulation = 2; };
     RunWord(console, "CONFIGEMU");
     EXPECT_EQ(Config.XonXoff, 0);
     EXPECT_EQ(GetXonXoff(), 0);
@@ -203,17 +213,28 @@ TEST_F(Commands, ConfigReloadsAndAppliesTheLineModeAndStatusLine)
     ASSERT_EQ(SaveConfig(), 0);
     Config.StatusLine = 1;
     int menus = 0;
-    CommandSeams.setupMenu = [&] { menus++; return 1; };
-    CommandSeams.firstRunSetup = [] { return 0; };
-    std::vector<int> loads;
-    TranslateSeams.load = [&](int which) { loads.push_back(which); };
+    Subsystems.setupMenu = [&] { menus++; return 1; };
+    Subsystems.firstRunSetup = [] { return 0; };
+    // Tables changed in the file since they were loaded.
+    std::vector<uint8_t> xlt(XLT_SIZE);
+    TranslateTable in{}, out{};
+    for (int i = 0; i < TranslateTableSize; i++)
+        in[i] = out[i] = static_cast<uint16_t>(i);
+    in[13] = 10;
+    out[65] = 0;
+    EncodeTranslateFile(in, out, xlt.data());
+    FILE *f = std::fopen("VR.XLT", "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(xlt.data(), 1, xlt.size(), f), xlt.size());
+    std::fclose(f);
     FakeLine.TakeLog();
     RunWord(console, "CONFIG", 0);
     EXPECT_EQ(menus, 1);
     EXPECT_EQ(Config.StatusLine, 0);
     EXPECT_EQ(Config.ScreenRows, 50);
     EXPECT_EQ(TermScreen.rows, 50);
-    EXPECT_EQ(loads, (std::vector<int>{TRANSLATE_INPUT, TRANSLATE_OUTPUT}));
+    EXPECT_EQ(InputTranslateTable[13], 10) << "both tables are read again";
+    EXPECT_EQ(OutputTranslateTable[65], 0);
     bool flushed = false;
     for (const std::string &line : FakeLine.TakeLog())
         flushed = flushed || line == "flush in";
@@ -223,23 +244,26 @@ TEST_F(Commands, ConfigReloadsAndAppliesTheLineModeAndStatusLine)
 TEST_F(Commands, DialerRunsThePendingScriptAfterwards)
 {
     std::vector<std::string> runs;
-    CommandSeams.phoneBookScreen = [] { std::snprintf(PendingScript, sizeof PendingScript, "%s", "LOGON.CMD"); };
-    CommandSeams.runScript = [&](const char *name, const char *args) { runs.push_back(std::string(name) + "|" + args); };
-    RunWord(console, "DIALER", 0);
-    EXPECT_EQ(runs, (std::vector<std::string>{"LOGON.CMD|"}));
+    Subsystems.runScript = [&](const char *name, const char *args) {
+        runs.push_back(std::string(name) + "|" + args + (ScreenHas("ESC to exit dialer") ? " (screen open)" : ""));
+    };
+    // The script a connection from the phone book leaves pending.
+    std::snprintf(PendingScript, sizeof PendingScript, "%s", "LOGON.CMD");
+    EXPECT_TRUE(WhileShowing([&] { RunWord(console, "DIALER", 0); }, "ESC to exit dialer", nullptr, {KEY_ESCAPE}));
+    EXPECT_EQ(runs, (std::vector<std::string>{"LOGON.CMD|"})) << "once, after the screen closed";
     EXPECT_EQ(PendingScript[0], 0);
 }
 
 TEST_F(Commands, RunScriptWithANameUsesTheLastParameters)
 {
     std::vector<std::string> runs;
-    CommandSeams.runScript = [&](const char *name, const char *args) { runs.push_back(std::string(name) + "|" + args); };
+    Subsystems.runScript = [&](const char *name, const char *args) { runs.push_back(std::string(name) + "|" + args); };
     std::snprintf(LastScriptArguments, sizeof LastScriptArguments, "%s", "fast");
     RunWord(console, "RUN SCRIPT ./Logon.cmd", 0);
     EXPECT_EQ(runs, (std::vector<std::string>{"./Logon.cmd|fast"}));
 }
 
-void Type(MemoryConsole &console, const std::string &text)
+void TypeKeys(MemoryConsole &console, const std::string &text)
 {
     for (char c : text)
         console.PushKey(c == '\r' ? int{KEY_ENTER} : c == 27 ? int{KEY_ESCAPE} : int{static_cast<unsigned char>(c)});
@@ -248,14 +272,14 @@ void Type(MemoryConsole &console, const std::string &text)
 TEST_F(Commands, RunScriptAsksForTheNameAndTheParameters)
 {
     std::vector<std::string> runs;
-    CommandSeams.runScript = [&](const char *name, const char *args) { runs.push_back(std::string(name) + "|" + args); };
+    Subsystems.runScript = [&](const char *name, const char *args) { runs.push_back(std::string(name) + "|" + args); };
     LastScriptArguments[0] = 0;
-    Type(console, "go.cmd\rfast slow\r");
+    TypeKeys(console, "go.cmd\rfast slow\r");
     RunWord(console, "RUN SCRIPT", 0);
     EXPECT_EQ(runs, (std::vector<std::string>{"go.cmd|fast slow"}));
 
     // Escape at the parameter prompt runs nothing and keeps the last parameters.
-    Type(console, "other.cmd\r\x1b");
+    TypeKeys(console, "other.cmd\r\x1b");
     RunWord(console, "RUN SCRIPT", 0);
     EXPECT_EQ(runs.size(), 1u);
     EXPECT_STREQ(LastScriptArguments, "fast slow");
@@ -266,15 +290,15 @@ TEST_F(Commands, LearnScriptAsksUntilAFileCanBeMadeAndStopsWhenLearning)
     std::vector<std::string> starts;
     bool learning = false;
     int stops = 0;
-    CommandSeams.learnActive = [&] { return learning; };
-    CommandSeams.learnStop = [&] { stops++; learning = false; };
-    CommandSeams.learnStart = [&](const char *path) {
+    Subsystems.learnActive = [&] { return learning; };
+    Subsystems.learnStop = [&] { stops++; learning = false; };
+    Subsystems.learnStart = [&](const char *path) {
         starts.push_back(path);
         learning = starts.size() > 1;
         return learning ? 0 : -1;
     };
     RecentCharsPut('x');
-    Type(console, "learn.cmd\r\r");
+    TypeKeys(console, "learn.cmd\r\r");
     RunWord(console, "LEARN SCRIPT", 0);
     EXPECT_EQ(starts, (std::vector<std::string>{"learn.cmd", "learn.cmd"}));
     EXPECT_EQ(RecentCharsCount(), 0);
@@ -289,7 +313,6 @@ TEST_F(Commands, CommandsWithoutTheirScreensSaySo)
     const Case cases[] = {
         {"SCROLL-BACK", "The scroll-back viewer is not available yet"},
         {"RECEIVE FILES", "Receiving files is not available yet"},
-        {"MACROCONFIG", "The macro editor is not available yet"},
     };
     for (const Case &c : cases)
         EXPECT_TRUE(WhileShowing([&] { RunCommand(c.word); }, c.text, nullptr, {AnyKey})) << c.word;
@@ -299,7 +322,7 @@ TEST_F(Commands, TheBottomRowIsPutBackAfterACommand)
 {
     ShowStatusText("bottom row as it was", 25);
     const std::string before = Row(25);
-    CommandSeams.keyboardMenu = [] { ShowStatusText("a menu's help line", 25); };
+    console.PushKey(KEY_ESCAPE);   // leaves the keyboard menu, which showed its help line
     RunWord(console, "KEYCONFIG", 0);
     EXPECT_EQ(Row(25), before);
 }

@@ -1,5 +1,5 @@
-// A session on the memory console and the fake serial line, with the terminal screen and the
-// TTY emulation, for the keyboard loop, the commands and the command menu.
+// The session fixture with the fake serial line, the terminal screen and the TTY emulation, for
+// the keyboard loop, the commands and the command menu.
 #pragma once
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -24,39 +24,26 @@
 #include "screen/console.h"
 #include "screen/term_screen.h"
 #include "services/gates.h"
-#include "session/command_seams.h"
+#include "session/subsystems.h"
+#include "session_fixture.h"
 #include "session/commands.h"
-#include "session/receive_path.h"
 
-class KeyboardSession : public ::testing::Test {
+class KeyboardSession : public SessionTest {
 protected:
-    MemoryConsole console{25, 50};
-    std::filesystem::path dir;
-    std::filesystem::path oldDir;
+    MemoryConsole &console = mem;
 
     void SetUp() override
     {
-        oldDir = std::filesystem::current_path();
-        char pattern[] = "/tmp/vr-keyboard-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        std::filesystem::current_path(dir);
-
-        ConsoleAttach(&console);
-        SetConfigDefaults(Config);
+        SessionTest::SetUp();
         Config.Port = 1;
         Config.Pacing = 0;
-        Config.StatusRow = 25;
-        Config.ScreenRows = 25;
         Config.StatusLine = 1;
         Config.ExtendedRows = 0;
-        SetConsoleRows(25);
         SetTextWindow(1, 1, 80, 24);
 
         FakeLine.Reset();
         SerialBackend = &FakeSerial;
         PortSleep = [](int) {};
-        PortLocalEcho = EchoTyped;
         OpenPort(Config.Port, Config.Speed, Config.Parity, Config.DataBits, Config.StopBits);
         SetXonXoff(0);
         FakeLine.TakeWire();
@@ -64,27 +51,13 @@ protected:
 
         TermInit(24);
         SelectEmulation(0);
-
-        MacroCount = 0;
-        CommandSeams = CommandSeamTable{};
-        MacroSeams = MacroSeamTable{};
-        TranslateSeams = TranslateSeamTable{};
-        for (int i = 0; i < TranslateTableSize; i++)
-            OutputTranslateTable[i] = static_cast<uint16_t>(i);
-        SessionPassword[0] = 0;
-        PendingScript[0] = 0;
-        ReceiveGate.Post();
-        StatusGate.Post();
-        KeyboardGate.Post();
     }
 
     void TearDown() override
     {
         ClosePort();
         TermFree();
-        ConsoleAttach(nullptr);
-        std::filesystem::current_path(oldDir);
-        std::filesystem::remove_all(dir);
+        SessionTest::TearDown();
     }
 
     std::string Wire()

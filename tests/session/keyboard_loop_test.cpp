@@ -67,12 +67,12 @@ TEST_F(KeyboardLoop, MacroWithACommandRunsItBetweenItsText)
 TEST_F(KeyboardLoop, CommandsRunWithTheGatesClosedAndCtrlCAsTheInterrupt)
 {
     bool receiveOpen = true, statusOpen = true, interruptKey = false;
-    CommandSeams.phoneBookScreen = [&] {
+    Subsystems.runScript = [&](const char *, const char *) {
         receiveOpen = ReceiveGate.IsPosted();
         statusOpen = StatusGate.IsPosted();
         interruptKey = console.InterruptKeySignal();
     };
-    AddMacro("Alt-D", 0x2000, "{DIALER}");
+    AddMacro("Alt-D", 0x2000, "{RUN SCRIPT go.cmd}");
     console.PushKey(0x2000);
     HandleKey();
     EXPECT_FALSE(receiveOpen);
@@ -161,9 +161,9 @@ TEST_F(KeyboardLoop, KeysAreDroppedWhileXoffHoldsTheLine)
 
 TEST_F(KeyboardLoop, WaitForTextFindsTheStringAndServesKeys)
 {
-    AddMacro("a", 0x1E61, "{DIALER}");
-    int dialerRuns = 0;
-    CommandSeams.phoneBookScreen = [&] { dialerRuns++; };
+    AddMacro("a", 0x1E61, "{RUN SCRIPT go.cmd}");
+    int scriptRuns = 0;
+    Subsystems.runScript = [&](const char *, const char *) { scriptRuns++; };
     const char *strings[] = {"BUSY", "CONNECT"};
     SetWaitStrings(strings, 2);
     ReceiveGate.Reset();
@@ -188,7 +188,7 @@ TEST_F(KeyboardLoop, WaitForTextFindsTheStringAndServesKeys)
     EXPECT_TRUE(gateWasOpen);
     EXPECT_FALSE(ReceiveGate.IsPosted());
     EXPECT_FALSE(WaitTextActive());
-    EXPECT_EQ(dialerRuns, 0) << "macros act as plain keys while waiting";
+    EXPECT_EQ(scriptRuns, 0) << "macros act as plain keys while waiting";
     EXPECT_EQ(Wire(), "ab");
 }
 
@@ -196,44 +196,66 @@ TEST_F(KeyboardLoop, WaitForTextEndsOnAHalt)
 {
     const char *strings[] = {"never"};
     SetWaitStrings(strings, 1);
-    CommandSeams.scriptHaltRequested = [] { return true; };
+    Subsystems.scriptHaltRequested = [] { return true; };
     EXPECT_EQ(WaitForText(0), -1);
     EXPECT_FALSE(WaitTextActive());
 }
 
 TEST_F(KeyboardLoop, SendWithCommandsSplitsTextAroundBraces)
 {
-    int dialerRuns = 0;
-    CommandSeams.phoneBookScreen = [&] { dialerRuns++; };
-    SendWithCommands("ATDT123^M{DIALER}");
+    std::vector<std::string> runs;
+    Subsystems.runScript = [&](const char *name, const char *) { runs.push_back(name); };
+    SendWithCommands("ATDT123^M{RUN SCRIPT a.cmd}");
     EXPECT_EQ(Wire(), "ATDT123\r");
-    EXPECT_EQ(dialerRuns, 1);
-    SendWithCommands("x{DIALER");  // an unclosed word runs to the end of the text
+    EXPECT_EQ(runs, (std::vector<std::string>{"a.cmd"}));
+    SendWithCommands("x{RUN SCRIPT b.cmd");  // an unclosed word runs to the end of the text
     EXPECT_EQ(Wire(), "x");
-    EXPECT_EQ(dialerRuns, 2);
+    EXPECT_EQ(runs, (std::vector<std::string>{"a.cmd", "b.cmd"}));
+}
+
+TEST_F(KeyboardLoop, TheDialerCommandOpensThePhoneBookScreen)
+{
+    AddMacro("Alt-D", 0x2000, "{DIALER}");
+    console.PushKey(0x2000);
+    bool gatesClosed = false;
+    EXPECT_TRUE(WhileShowing([] { HandleKey(); }, "ESC to exit dialer",
+                             [&] { gatesClosed = !ReceiveGate.IsPosted() && !StatusGate.IsPosted(); },
+                             {0x011B}));
+    EXPECT_TRUE(gatesClosed);
+    EXPECT_FALSE(ScreenHas("ESC to exit dialer")) << "the screen is put back";
+    EXPECT_TRUE(ReceiveGate.IsPosted());
 }
 
 }  // namespace
 
 #include "dialer/dialer_seams.h"
-#include "session/startup_seams.h"
+#include "services/program_end.h"
+#include "session/wiring.h"
 
 namespace {
 
-TEST_F(KeyboardLoop, ConnectingTheSeamsHandsTheLoopToTheSession)
+TEST_F(KeyboardLoop, TheWiringHandsTheDialerToTheSession)
 {
-    const SessionSeams savedSeams = Seams;
-    const DialerSeamTable savedDialer = DialerSeams;
-    Seams = SessionSeams{};
-    ConnectCommandSeams();
-    EXPECT_EQ(Seams.HandleKey, &HandleKey);
-    ASSERT_NE(Seams.KeyNameForCommand, nullptr);
-    EXPECT_STREQ(Seams.KeyNameForCommand("HELPSCREEN"), "<Undefined!>") << "no help file here";
     ASSERT_NE(DialerSeams.setSessionPassword, nullptr);
     DialerSeams.setSessionPassword("a password of thirty characters");
     EXPECT_STREQ(SessionPassword, "a password of thirty cha") << "the session password holds 24";
-    Seams = savedSeams;
-    DialerSeams = savedDialer;
+    ASSERT_NE(DialerSeams.editFile, nullptr);
+    EXPECT_EQ(DialerSeams.startLearning, nullptr) << "learning comes with scripts";
+    EXPECT_NE(EndProgramHook, nullptr);
+}
+
+TEST_F(KeyboardLoop, WiringAgainUndoesWhatATestPutInTheHooks)
+{
+    Subsystems.runScript = [](const char *, const char *) {};
+    DialerSeams.editFile = nullptr;
+    PortLocalEcho = nullptr;
+    WireProgram();
+    EXPECT_FALSE(Subsystems.runScript) << "a subsystem not built in is empty again";
+    EXPECT_NE(DialerSeams.editFile, nullptr);
+    Config.Echo = 1;
+    console.PushKey(0x1E61);
+    HandleKey();
+    EXPECT_EQ(TermScreen.cells[0], 'a') << "local echo reaches the terminal again";
 }
 
 }  // namespace

@@ -8,8 +8,6 @@
 #include "screen/term_screen.h"
 #include "services/gates.h"
 #include "session/receive_path.h"
-#include "session/session_commands.h"
-#include "session/startup_seams.h"
 #include "session_fixture.h"
 
 namespace {
@@ -135,21 +133,15 @@ TEST_F(NumberDetectTest, ControlCharactersFromTheLineAreNotShownOrStored)
     EXPECT_EQ(Added(), "Bad [2J|55 5");
 }
 
-TEST_F(NumberDetectTest, ConnectedIntoTheReceivePath)
+TEST_F(NumberDetectTest, WiredIntoTheReceivePath)
 {
-    auto redraw = Seams.RedrawStatusLine;
-    Seams.RedrawStatusLine = nullptr;
-    ConnectSessionCommands();
-    EXPECT_NE(Seams.RedrawStatusLine, nullptr) << "the status thread has something to call";
     TermInit(24);
     SelectEmulation(0);
     mem.PushKey('y');
     const std::string line = ":::>Owl <#>42\r\n";
     ReceiveBytes(reinterpret_cast<const uint8_t *>(line.data()), line.size());
     EXPECT_EQ(Added(), "Owl|42");
-    SetReceiveHook(HOOK_NUMBER_DETECT, nullptr);
     TermFree();
-    Seams.RedrawStatusLine = redraw;
 }
 
 }  // namespace

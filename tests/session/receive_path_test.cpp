@@ -6,6 +6,7 @@
 
 #include "config/config_record.h"
 #include "emulation/emulation.h"
+#include "keys/translate_tables.h"
 #include "platform/console_memory.h"
 #include "screen/console.h"
 #include "screen/term_screen.h"
@@ -20,6 +21,14 @@ int WaitText(int c) { order += 'W'; return c == 'x' ? 'y' : c; }
 int AutoDownload(int c) { order += 'A'; return c; }
 int NumberDetect(int c) { order += 'N'; return c == 'y' ? 'z' : c; }
 uint8_t UpperCase(uint8_t b) { return (b >= 'a' && b <= 'z') ? uint8_t(b - 32) : b; }
+
+// Fills the input translate table from a rule, as a loaded translate file would.
+void UseInputTable(uint8_t (*rule)(uint8_t))
+{
+    for (int b = 0; b < TranslateTableSize; b++)
+        InputTranslateTable[b] = rule(static_cast<uint8_t>(b));
+}
+uint8_t Identity(uint8_t b) { return b; }
 
 struct ReceivePath : ::testing::Test {
     MemoryConsole console{25};
@@ -37,7 +46,7 @@ struct ReceivePath : ::testing::Test {
     {
         for (int slot = 0; slot < RECEIVE_HOOK_COUNT; ++slot)
             SetReceiveHook(ReceiveHookSlot(slot), nullptr);
-        InputTranslate = [](uint8_t b) { return b; };
+        UseInputTable(Identity);
         Config.LineFeeds = 0;
     }
     uint8_t Cell(int row, int col) { return TermScreen.cells[(row - 1) * 160 + (col - 1) * 2]; }
@@ -58,7 +67,7 @@ TEST_F(ReceivePath, HooksRunInOrderOnTheTranslatedByte)
 
 TEST_F(ReceivePath, InputTableTranslatesBeforeTheHooks)
 {
-    InputTranslate = UpperCase;
+    UseInputTable(UpperCase);
     SetReceiveHook(HOOK_WAIT_FOR_TEXT, WaitText);
     ReceiveBytes(reinterpret_cast<const uint8_t *>("ax"), 2);
     EXPECT_EQ(Cell(1, 1), 'A');
@@ -121,7 +130,7 @@ TEST_F(ReceivePath, RawAndTranslatedReachTheEmulationAndTheAddedLineFeedIsTransl
         {0, "R", {{'R', '\r'}}, "no LF without add-linefeeds"},
     };
     for (const Case &c : cases) {
-        InputTranslate = Table;
+        UseInputTable(Table);
         SetReceiveHook(HOOK_NUMBER_DETECT, HookNToL);
         Config.LineFeeds = static_cast<int16_t>(c.lineFeeds);
         EmulationOps.store(&Recording);
@@ -134,7 +143,7 @@ TEST_F(ReceivePath, RawAndTranslatedReachTheEmulationAndTheAddedLineFeedIsTransl
 
 TEST_F(ReceivePath, AnsiSeesTheRawEscapeWhateverTheTableMakesOfIt)
 {
-    InputTranslate = Table;
+    UseInputTable(Table);
     SelectEmulation(EMULATION_ANSI);
     ReceiveBytes(reinterpret_cast<const uint8_t *>("\x1b[3;5Hq"), 7);
     EXPECT_EQ(TermGetRow(), 3);
@@ -153,7 +162,7 @@ TEST_F(ReceivePath, LocalEchoFollowsTheSameAddLinefeedsRule)
         {1, 'R', {{'R', 'R'}}, "echo is not translated: only a typed CR gets the LF"},
     };
     for (const Case &c : cases) {
-        InputTranslate = Table;
+        UseInputTable(Table);
         Config.LineFeeds = static_cast<int16_t>(c.lineFeeds);
         EmulationOps.store(&Recording);
         seen.clear();

@@ -1,4 +1,6 @@
-// The memory console, a scratch working directory and the usage log for session-command tests.
+// The one session fixture: the program wired as main wires it, on the memory console, in a
+// scratch working directory, with the globals a test may change put back as a fresh start has
+// them. Tests that need the line and the terminal screen use KeyboardSession on top of it.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -10,16 +12,26 @@
 #include <string>
 #include <unistd.h>
 
+#include "config/config_defaults.h"
 #include "config/config_record.h"
+#include "keys/macro_table.h"
+#include "keys/translate_tables.h"
 #include "platform/console_memory.h"
 #include "platform/sync.h"
 #include "screen/console.h"
+#include "services/gates.h"
 #include "services/usage_log.h"
+#include "services/working_dir.h"
+#include "session/commands.h"
+#include "session/wiring.h"
 
 class SessionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // A test may start afresh by calling SetUp again: the scratch directory is replaced.
+        if (!dir.empty())
+            LeaveScratchDir();
         char tmpl[] = "/tmp/vr-session-test-XXXXXX";
         dir = mkdtemp(tmpl);
         old = std::filesystem::current_path();
@@ -30,25 +42,37 @@ protected:
         SetTextAttr(7);
         ClearWindow();
         ScrollOnWrite = true;
-        Config.MenuTextFg = 15;
-        Config.MenuBg = 7;
-        Config.MenuSecondaryFg = 14;
-        Config.MenuBorderFg = 15;
-        Config.MenuBorderBg = 7;
-        Config.MenuHighlightBg = 3;
-        Config.MessageFg = 15;
-        Config.TerminalBg = 0;
+        // The defaults: "Cool Cyan", 25 rows with the status line at the bottom, no usage log.
+        SetConfigDefaults(Config);
         Config.StatusRow = 25;
         Config.ScreenRows = 25;
-        Config.NormalCursor = 1;
         Config.LogEnabled = 0;
+
+        WireProgram();
+        MacroCount = 0;
+        for (int i = 0; i < TranslateTableSize; i++) {
+            InputTranslateTable[i] = static_cast<uint16_t>(i);
+            OutputTranslateTable[i] = static_cast<uint16_t>(i);
+        }
+        SessionPassword[0] = 0;
+        PendingScript[0] = 0;
+        WorkingDir[0] = 0;
+        ReceiveGate.Post();
+        StatusGate.Post();
+        KeyboardGate.Post();
     }
     void TearDown() override
     {
+        WorkingDir[0] = 0;
         LogClose();
         ConsoleAttach(nullptr);
+        LeaveScratchDir();
+    }
+    void LeaveScratchDir()
+    {
         std::filesystem::current_path(old);
         std::filesystem::remove_all(dir);
+        dir.clear();
     }
 
     std::string Path(const std::string &name) const { return dir + "/" + name; }

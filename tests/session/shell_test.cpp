@@ -1,12 +1,15 @@
 #include "session/shell.h"
 
+#include <gmock/gmock.h>
+
 #include <thread>
 #include <vector>
 
+#include "dialer/dialer_book.h"
+#include "dialer/phone_book.h"
 #include "services/working_dir.h"
 #include "session/session_commands.h"
 #include "session/session_commands_dir.h"
-#include "session/startup_seams.h"
 #include "session_fixture.h"
 
 namespace {
@@ -31,15 +34,6 @@ protected:
         };
         ShellWaitKey = [] { keyWaits++; };
         std::snprintf(WorkingDir, sizeof WorkingDir, "%s", dir.c_str());
-        Seams.SaveDialingDirectory = nullptr;
-        Seams.LoadDialingDirectory = nullptr;
-    }
-    void TearDown() override
-    {
-        WorkingDir[0] = '\0';
-        Seams.SaveDialingDirectory = nullptr;
-        Seams.LoadDialingDirectory = nullptr;
-        SessionTest::TearDown();
     }
 };
 
@@ -187,12 +181,6 @@ TEST_F(ShellTest, DosWithACommandRunsItInTheWorkingDirectory)
     ScopedEnv comspec("COMSPEC", "/bin/sh");
     std::filesystem::create_directory(Path("work"));
     std::snprintf(WorkingDir, sizeof WorkingDir, "%s", Path("work").c_str());
-    int saves = 0, loads = 0;
-    static int *s, *l;
-    s = &saves;
-    l = &loads;
-    Seams.SaveDialingDirectory = [] { (*s)++; };
-    Seams.LoadDialingDirectory = [] { (*l)++; return 0; };
     const std::string before = Screen();
     RunDosCommand("DOS:echo here > made.txt");
     EXPECT_TRUE(std::filesystem::exists(Path("work/made.txt")));
@@ -200,9 +188,24 @@ TEST_F(ShellTest, DosWithACommandRunsItInTheWorkingDirectory)
     EXPECT_EQ(said, (std::vector<std::string>{">echo here > made.txt\n",
                                               "\nPress any key to return to Vantorel..."}));
     EXPECT_EQ(keyWaits, 1);
-    EXPECT_EQ(saves, 1);
-    EXPECT_EQ(loads, 1);
     EXPECT_EQ(Screen(), before);
+}
+
+TEST_F(ShellTest, DosSavesThePhoneBookBeforeAndLoadsItAfter)
+{
+    ScopedEnv comspec("COMSPEC", "/bin/sh");
+    std::filesystem::create_directory(Path("work"));
+    std::snprintf(WorkingDir, sizeof WorkingDir, "%s", Path("work").c_str());
+    std::snprintf(Config.PhoneFile, sizeof Config.PhoneFile, "%s", "VRFON");
+    ASSERT_EQ(OpenPhoneBook(), 0);
+    const int added = AddEntry("Saved before the shell", "555-0100");
+    ASSERT_GE(added, 0);
+    BookEntry(added).Modified = 1;
+    // The shell sees the saved entry, then takes the file away: the book comes back as a new one.
+    RunDosCommand("DOS:grep -c 'Saved before the shell' ../VRFON > seen.txt; rm ../VRFON");
+    EXPECT_EQ(Read(Path("work/seen.txt")), "1\n");
+    EXPECT_TRUE(std::filesystem::exists(Path("VRFON"))) << "loaded again, created anew";
+    EXPECT_STRNE(BookEntry(added).Name, "Saved before the shell");
 }
 
 TEST_F(ShellTest, DosAloneStartsTheShellAndLogsIt)
@@ -268,12 +271,21 @@ TEST_F(ShellTest, AbandonedDialingDirectoryAfterTheShellEndsTheProgram)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     ScopedEnv comspec("COMSPEC", "/bin/sh");
+    // Static destructors and exit handlers must not run while worker threads may still
+    // use what they tear down; the user is told why the program ends.
+    std::snprintf(Config.PhoneFile, sizeof Config.PhoneFile, "%s", "VRFON");
     EXPECT_EXIT(
         {
-            Seams.LoadDialingDirectory = [] { return -1; };
-            RunDosCommand("DOS true");
+            std::atexit([] { std::fputs("exit handlers ran\n", stderr); });
+            if (OpenPhoneBook() != 0)
+                _exit(3);
+            // The shell leaves a file no book format has; Esc at the name prompt gives up.
+            mem.PushKey(KeyEscape);
+            RunDosCommand("DOS:echo garbage > VRFON");
         },
-        ::testing::ExitedWithCode(255), "");
+        ::testing::ExitedWithCode(255),
+        ::testing::AllOf(::testing::HasSubstr("no dialing directory was loaded"),
+                         ::testing::Not(::testing::HasSubstr("exit handlers ran"))));
 }
 
 }  // namespace

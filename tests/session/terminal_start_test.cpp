@@ -19,6 +19,7 @@
 #include "screen/term_screen.h"
 #include "session/command_line.h"
 #include "session/startup.h"
+#include "session/wiring.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ struct StartWorld {
     StartWorld()
     {
         ConsoleAttach(&console);
+        WireProgram();
         SetConfigDefaults(Config);
         Config.Port = 1;
         Config.RtsCts = 0;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 
 #include "harness.h"
@@ -176,5 +177,75 @@ TEST(ZmodemScripted, ReceiverAnswersFreeSpaceIgnoresCommandsAndWrongEof)
     EXPECT_EQ(ReadFile(dl + "/odd.txt"), "hello world");
     EXPECT_EQ(ListDir(dl), std::vector<std::string>{"odd.txt"});
     EXPECT_FALSE(FileExists(dir / "pwned"));
+}
+
+// A sender that ends an empty batch at once and answers each of our ZFINs from a list:
+// "OO", its own ZFIN again (it missed ours), or nothing (its "OO" lost on the way, as when it
+// flushes the line as it exits). It leaves when we hang up; its exit status is the count of
+// ZFINs it got from us.
+struct EndArgs {
+    int fd;
+    std::vector<std::string> answers;
+};
+
+int EndingSender(void *p)
+{
+    auto *a = static_cast<EndArgs *>(p);
+    std::signal(SIGPIPE, SIG_IGN);
+    EngineOnFd engine(a->fd, "/nonexistent");
+    XferResetState();
+    Xs.rxTimeout = 100;
+    uint8_t h[4], z[4] = {0, 0, 0, 0};
+    int ours = 0;
+    try {
+        if (!Expect(ZRINIT, h))
+            return 100;
+        SendHexHeader(ZFIN, z);
+        for (;;) {
+            int r = ReceiveHeader(h);
+            if (r == ZTIMEOUT)
+                return 101;
+            if (r != ZFIN)
+                continue;
+            ++ours;
+            std::string answer = size_t(ours) <= a->answers.size() ? a->answers[size_t(ours) - 1] : "";
+            if (answer == "ZFIN") {
+                SendHexHeader(ZFIN, z);
+            } else {
+                LineSendBlock(reinterpret_cast<const uint8_t *>(answer.data()), answer.size());
+                LineFlushOutput();
+            }
+        }
+    } catch (const XferCancelled &) {
+        return ours;
+    }
+}
+
+TEST(ZmodemScripted, ReceiverEndsTheBatchWhenTheSendersOOIsLostOrRepeatsZfinWhenItWasMissed)
+{
+    struct Case {
+        std::vector<std::string> answers;
+        int zfinsSent;
+    };
+    const Case cases[] = {
+        {{"OO"}, 1},
+        {{""}, 1},              // the "OO" never arrives: no second or third ZFIN into silence
+        {{"ZFIN", "OO"}, 2},
+        {{"ZFIN", ""}, 2},
+    };
+    for (const Case &c : cases) {
+        TempDir dir;
+        Pair line;
+        EndArgs args{line.fd[1], c.answers};
+        pid_t child = RunInChild(EndingSender, &args);
+        int result;
+        {
+            EngineOnFd engine(line.fd[0], dir.Path());
+            result = XferRecoveryPoint(EngineReceive, XFER_ZMODEM, "");
+        }
+        shutdown(line.fd[0], SHUT_RDWR);
+        EXPECT_EQ(result, 0) << c.answers.size();
+        EXPECT_EQ(WaitPeer(child, 120), c.zfinsSent) << c.answers.size() << " " << c.answers[0];
+    }
 }
 }

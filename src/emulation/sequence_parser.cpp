@@ -1,0 +1,3 @@
+#include "emulation/sequence_parser.h"
+
+void (*SequenceTrace)(const char *name) = nullptr;

@@ -1,0 +1,46 @@
+// The VT-100 emulation: ANSI mode and, on the host's request, VT52 mode; two character sets
+// with the special graphics; scroll regions and origin mode; its own tab stops; replies to
+// the host; the keyboard as VT100 or VT52 sequences; and its setup screens.
+#pragma once
+#include <cstdint>
+
+#include "emulation/emulation.h"
+#include "emulation/sequence_parser.h"
+#include "emulation/vt100_settings.h"
+
+enum Vt100CharacterSet : int { CHARSET_ASCII = 0, CHARSET_GRAPHICS = 1 };
+
+struct Vt100Saved {   // ESC 7
+    int attr = 7, col = 1, line = 1;
+    int shift = 0, g0 = CHARSET_ASCII, g1 = CHARSET_GRAPHICS, originMode = 0;
+    int scrollEndOfLine = 0;
+};
+
+struct Vt100State : SequenceCollector {
+    int originMode = 0;
+    int newLineMode = 0;
+    int shift = 0;                   // 0 G0, 1 G1
+    int g0 = CHARSET_ASCII, g1 = CHARSET_GRAPHICS;
+    int vt52 = 0;
+    int keypadState = 0;             // VT52 ESC = / ESC >
+    int vt52Graphics = 0;            // VT52 ESC F / ESC G
+    int regionTop = -1, regionBottom = -1;
+    int savedCol = 0, savedLine = 0;  // ESC [ s
+    Vt100Saved saved;
+};
+
+extern Vt100State Vt100Emu;
+extern const EmulationOperations Vt100Emulation;
+
+int Vt100Start();
+int Vt100Stop();
+int Vt100ReceiveChar(int raw, int translated);
+void Vt100Backspace();
+int Vt100MapKey(int key);
+void Vt100Setup();
+
+// The special graphics set: what character 95-126 shows as (0: nothing); others unchanged.
+int Vt100SpecialGraphics(int c);
+
+// The tab editor of the setup menu, on the given flags.
+void Vt100TabEditor(int16_t *flags);

@@ -1,3 +1,0 @@
-#include "session/startup_seams.h"
-
-SessionSeams Seams;

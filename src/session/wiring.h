@@ -1,0 +1,8 @@
+// The one place where the program's subsystems are joined.
+#pragma once
+
+// Points every hook through which a lower layer calls up into a higher one at the program's
+// own callee, fills the receive thread's hook chain, and empties the entries of the subsystems
+// not built in yet. main calls it once before anything runs; the test fixtures call it before
+// every test, so that whatever one test put into a hook is gone for the next.
+void WireProgram();
