@@ -47,6 +47,9 @@ public:
     // raises a signal (Ctrl-\ and Ctrl-Z stay keys).
     virtual void SetInterruptKeySignal(bool on) = 0;
 
+    // False on a terminal that shows no colours, only normal, bold and reverse video (vt100).
+    virtual bool HasColours() { return true; }
+
     virtual void Bell() = 0;
     // CP437 text for the window title of the terminal.
     virtual void SetTitle(const char *text) = 0;

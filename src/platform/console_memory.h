@@ -1,5 +1,6 @@
 // A console backend in memory: cells, cursor and queued keys that tests set and read.
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -29,8 +30,10 @@ public:
     void SetInterruptKeySignal(bool on) override;
     void Bell() override;
     void SetTitle(const char *text) override;
+    bool HasColours() override { return colours_; }
 
     // Test side.
+    void SetColours(bool on) { colours_ = on; }
     void PushKey(int code);
     int Rows();
     uint8_t CharAt(int row, int col);           // 0-based
@@ -64,4 +67,5 @@ private:
     bool raw_ = false;
     bool interruptSignal_ = false;
     std::string title_;
+    std::atomic<bool> colours_{true};
 };

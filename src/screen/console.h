@@ -83,3 +83,5 @@ int WaitKeyCodeOrWake();
 // Ends a WaitKeyCodeFor or WaitKeyCodeOrWake that is waiting early, as if no key came
 // (WaitKeyCode keeps waiting).
 void ConsoleWakeKeyWait();
+// False when the terminal shows no colours (only normal, bold and reverse video).
+bool ConsoleHasColours();
