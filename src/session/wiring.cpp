@@ -5,7 +5,6 @@
 
 #include "dialer/dialer_seams.h"
 #include "dialer/phone_book.h"
-#include "emulation/emulation.h"
 #include "port/comm_port.h"
 #include "screen/term_screen.h"
 #include "services/program_end.h"
@@ -25,11 +24,6 @@ namespace {
 long ReceiveBacklog()
 {
     return ReceivedCount();
-}
-
-void EchoThroughEmulation(uint8_t raw, uint8_t shown)
-{
-    ActiveEmulation().ReceiveChar(raw, shown);
 }
 
 void SetSessionPassword(const char *password)
@@ -55,7 +49,7 @@ void WireProgram()
     // what the port sends is echoed through the emulation; the terminal screen paints less
     // while received data waits; the phone book asks and tells through the dialer's screen.
     EndProgramHook = ShutdownProgram;
-    PortLocalEcho = EchoThroughEmulation;
+    PortLocalEcho = EchoTyped;
     TermReceiveBacklog = ReceiveBacklog;
     UsePhoneBookScreenUi();
 
