@@ -31,15 +31,6 @@ struct Store {
 Store store;
 std::mutex storeLock;
 
-uint8_t UpperTable[256];
-struct InitUpper {
-    InitUpper()
-    {
-        for (int i = 0; i < 256; i++)
-            UpperTable[i] = static_cast<uint8_t>(i >= 'a' && i <= 'z' ? i - 32 : i);
-    }
-} initUpper;
-
 void Release()
 {
     std::vector<std::unique_ptr<Block>> gone;
@@ -55,14 +46,39 @@ std::pair<const char *, size_t> Text(long index)
     return {b.text.get() + b.offsets[at], b.offsets[at + 1] - b.offsets[at]};
 }
 
-bool Contains(const char *text, size_t n, const std::string &needle)
+// Upper case of a run of text, written so the compiler can do many bytes at once.
+void ToUpper(const char *from, size_t n, char *to)
 {
-    if (needle.size() > n)
-        return false;
-    char upper[SCROLL_LINE_COLS];
-    for (size_t i = 0; i < n; i++)
-        upper[i] = static_cast<char>(UpperTable[static_cast<uint8_t>(text[i])]);
-    return memmem(upper, n, needle.data(), needle.size()) != nullptr;
+    for (size_t i = 0; i < n; i++) {
+        const unsigned char c = static_cast<unsigned char>(from[i]);
+        to[i] = static_cast<char>(c - ((unsigned(c - 'a') < 26u) << 5));
+    }
+}
+
+// The newest line among first..last (indices inside one block) that contains needle; -1 when
+// none does. The block's text is searched in one piece; a match must lie inside one line.
+long FindInBlock(const Block &b, long blockStart, long first, long last, const std::string &needle,
+                 std::vector<char> &upper)
+{
+    const long firstAt = first - blockStart, lastAt = last - blockStart;
+    const size_t from = b.offsets[firstAt], to = b.offsets[lastAt + 1];
+    upper.resize(to - from);
+    ToUpper(b.text.get() + from, to - from, upper.data());
+    long found = -1;
+    const char *base = upper.data();
+    const char *end = base + upper.size();
+    for (const char *p = base; p + needle.size() <= end;) {
+        const void *hit = memmem(p, size_t(end - p), needle.data(), needle.size());
+        if (!hit)
+            break;
+        const size_t at = size_t(static_cast<const char *>(hit) - base) + from;
+        // The line holding the match's first character.
+        const uint32_t *line = std::upper_bound(b.offsets + firstAt, b.offsets + lastAt + 1, uint32_t(at)) - 1;
+        if (at + needle.size() <= line[1])
+            found = blockStart + (line - b.offsets);
+        p = static_cast<const char *>(hit) + 1;
+    }
+    return found;
 }
 
 }  // namespace
@@ -147,10 +163,19 @@ std::string ScrollBackLineTrimmed(long index)
 long ScrollBackFindOlder(long from, const std::string &upperNeedle)
 {
     std::lock_guard<std::mutex> hold(storeLock);
-    for (long i = std::min(from, store.count) - 1; i >= 0; --i) {
-        auto [text, n] = Text(i);
-        if (Contains(text, n, upperNeedle))
-            return i;
+    std::vector<char> upper;
+    long last = std::min(from, store.count) - 1;
+    if (upperNeedle.size() > SCROLL_LINE_COLS)
+        return -1;
+    while (last >= 0) {
+        const long blockStart = last & ~(BLOCK_LINES - 1);
+        const Block &b = *store.blocks[size_t(last >> BLOCK_SHIFT)];
+        if (upperNeedle.empty())
+            return last;
+        const long found = FindInBlock(b, blockStart, blockStart, last, upperNeedle, upper);
+        if (found >= 0)
+            return found;
+        last = blockStart - 1;
     }
     return -1;
 }

@@ -64,6 +64,19 @@ TEST_F(ScrollBackSession, SearchWalksTowardsOlderLines)
     EXPECT_EQ(ScrollBackFindOlder(42, "NEEDLE"), 32);
     EXPECT_EQ(ScrollBackFindOlder(2, "NEEDLE"), -1);
     EXPECT_EQ(ScrollBackFindOlder(50, "LINE 1"), 18) << "line 19 is the newest with it";
+    EXPECT_EQ(ScrollBackFindOlder(50, "1 NEEDLELINE"), -1) << "a match never spans two lines";
+    EXPECT_EQ(ScrollBackFindOlder(49, ""), 48) << "an empty text is in every line";
+}
+
+TEST_F(ScrollBackSession, SearchCrossesTheStoreBlocks)
+{
+    Receive("far back: Marker\r\n");
+    for (int i = 0; i < 9000; i++)
+        Receive("filler " + std::to_string(i) + "\r\n");
+    ASSERT_EQ(ScrollBackCount(), 9001);
+    EXPECT_EQ(ScrollBackFindOlder(9001, "MARKER"), 0);
+    EXPECT_EQ(ScrollBackLine(8999), "filler 8998");
+    EXPECT_EQ(ScrollBackFindOlder(9001, "FILLER 4096"), 4097);
 }
 
 }  // namespace
