@@ -129,10 +129,12 @@ void PrinterEcho(int mode)
             printing = false;
             ConsolePuts(" Cannot open printer");
         } else {
+            // Logged before the first byte goes out, so a spooler that fails at once is
+            // logged after it.
+            LogLine("Printer capture started");
             printing = true;
             ConsolePuts(" Printer capture on");
             printer.Write("\a", 1);
-            LogLine("Printer capture started");
         }
     }
     EndBox();

@@ -101,13 +101,21 @@ TEST_F(CaptureTest, MissingSpoolerIsReportedAndEchoStaysOff)
 TEST_F(CaptureTest, DeadSpoolerTurnsTheEchoOffWithoutHoldingUpText)
 {
     FakeSpooler(true);
+    ASSERT_TRUE(LogOpen(Path("VR.LOG").c_str(), "a"));
     PrinterEcho(1);
-    ASSERT_TRUE(PrinterOn());
-    for (int i = 0; i < 2000 && PrinterOn(); i++)
+    // More than a pipe holds: a writer that waited for the dead spooler would stop here.
+    for (int i = 0; i < 4000; i++)
         Receive("a line for a printer that is gone\r\n");
     EXPECT_TRUE(WaitUntil([] { return !PrinterOn(); }));
     Receive("still received\r\n");
     EXPECT_EQ(ScrollBackLine(ScrollBackCount() - 1).substr(0, 14), "still received");
+    LogClose();
+    const std::string log = Read(Path("VR.LOG"));
+    const size_t started = log.find("Printer capture started"), off = log.find("Printer capture off");
+    ASSERT_NE(started, std::string::npos) << log;
+    ASSERT_NE(off, std::string::npos) << log;
+    EXPECT_LT(started, off);
+    EXPECT_EQ(log.find("Printer capture off", off + 1), std::string::npos) << "reported once\n" << log;
 }
 
 TEST_F(CaptureTest, AnsiColourSequences)

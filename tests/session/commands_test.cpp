@@ -311,8 +311,8 @@ TEST_F(Commands, CommandsWithoutTheirScreensSaySo)
 {
     struct Case { const char *word; const char *text; };
     const Case cases[] = {
-        {"SCROLL-BACK", "The scroll-back viewer is not available yet"},
-        {"RECEIVE FILES", "Receiving files is not available yet"},
+        {"CHANGE DIR", "The directory screen is not available yet"},
+        {"PORTCONFIG", "The port setup is not available yet"},
     };
     for (const Case &c : cases)
         EXPECT_TRUE(WhileShowing([&] { RunCommand(c.word); }, c.text, nullptr, {AnyKey})) << c.word;
