@@ -7,6 +7,10 @@
 #include "dialer/phone_book.h"
 #include "port/comm_port.h"
 #include "screen/term_screen.h"
+#include "scrollback/capture.h"
+#include "scrollback/line_recorder.h"
+#include "scrollback/scroll_back.h"
+#include "scrollback/scroll_viewer.h"
 #include "services/program_end.h"
 #include "session/commands.h"
 #include "session/number_detect.h"
@@ -15,6 +19,7 @@
 #include "session/shutdown.h"
 #include "session/subsystems.h"
 #include "session/shell.h"
+#include "session/status_line.h"
 #include "session/wait_text.h"
 #include "transfer/protocol_table.h"
 #include "transfer/xfer_frontend.h"
@@ -68,9 +73,22 @@ void WireProgram()
     XferFrontEndSeams.runCommand = RunProtocolCommand;
     XferFrontEndSeams.shellError = ShowShellError;
 
+    // Finished received lines go to the capture file, the printer and the scroll-back.
+    LineRecorderOut.writeText = CaptureWriteText;
+    LineRecorderOut.writeLineFeed = CaptureWriteLineFeed;
+    LineRecorderOut.appendScrollBack = ScrollBackAppend;
+    StatusFrom.capture = CaptureOn;
+
     // The subsystems built in so far; the commands of the others say they are not available.
     Subsystems = SubsystemTable{};
     Subsystems.receiveMenu = ReceiveMenu;
     Subsystems.sendMenu = SendMenu;
     Subsystems.detectProtocols = RegisterProtocols;
+    Subsystems.scrollBackViewer = ScrollBackViewer;
+    Subsystems.scrollBackStart = ScrollBackStart;
+    Subsystems.scrollBackStop = ScrollBackStop;
+    Subsystems.captureToggle = [] { (void)CaptureControl(nullptr); };
+    Subsystems.printerToggle = [] { PrinterEcho(-1); };
+    Subsystems.printerEchoOn = PrinterOn;
+    Subsystems.sendAnsiColor = SendAnsiCommand;
 }
