@@ -93,8 +93,10 @@ void RunOnce(const char *script, const char *parameters)
 {
     ShowStatusText("\xB1 VR \xB1 REXX script is currently running \xB1 Press CTRL-BREAK to halt \xB1",
                    Config.StatusRow);
-    // An unknown function is an error, never a program of that name run by the shell.
-    setenv("REGINA_OPTIONS", "NOEXT_COMMANDS_AS_FUNCS", 1);
+    // An unknown function is an error, never a program of that name run by the shell. Set
+    // once, before the interpreter first reads it.
+    static const bool optionsSet = setenv("REGINA_OPTIONS", "NOEXT_COMMANDS_AS_FUNCS", 1) == 0;
+    (void)optionsSet;
     InterruptChainBegin();
     Register();
     InterruptChainAdopt();
