@@ -243,3 +243,43 @@ TEST_F(ScriptRun, ALearnedSessionReplays)
     ASSERT_TRUE(remote_.WaitReceived("joe\rsecret\r")) << remote_.Received();
     EXPECT_TRUE(WaitScriptEnd()) << tmux_->Screen();
 }
+
+// A script sends files with the ZMODEM row to lrzsz's rz at the far end of the line.
+TEST(ScriptTransfer, SendFilesDeliversToRz)
+{
+    char tmpl[] = "/tmp/vrscriptxferXXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    fs::create_directory(dir + "/remote");
+    std::string data;
+    for (int i = 0; i < 60000; ++i)
+        data += static_cast<char>((i * 7919 + i / 13) & 0xFF);
+    std::ofstream(dir + "/first.dat", std::ios::binary) << data;
+    std::ofstream(dir + "/second.txt") << "second file\n";
+    std::ofstream(dir + "/send.cmd") << "call SendFilesVR 'z', 'first.dat second.txt'\n"
+                                        "say 'transfer done'\n";
+    // socat gives the program a pty and rz the other side through a socket, so rz's flush of
+    // its input on exit cannot eat what it sent last.
+    const std::string line = dir + "/line";
+    TmuxSession::Run("cd '" + dir + "/remote' && (socat pty,raw,echo=0,link=" + line +
+                     " EXEC:'rz -y' & echo $! > ../socat.pid)");
+    for (int i = 0; i < 100 && !fs::exists(line); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(fs::exists(line));
+    {
+        TmuxSession tmux("VR_COM2=" + line + " exec " + VrBinary() + " /Ssend.cmd", dir);
+        EXPECT_TRUE(tmux.WaitFor("transfer done", 60000)) << tmux.Screen();
+    }
+    std::ifstream pidFile(dir + "/socat.pid");
+    int socatPid = 0;
+    pidFile >> socatPid;
+    for (int i = 0; i < 100 && fs::exists(line); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (socatPid > 0)
+        kill(socatPid, SIGTERM);
+    std::ifstream got(dir + "/remote/first.dat", std::ios::binary);
+    const std::string received((std::istreambuf_iterator<char>(got)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(received.size(), data.size());
+    EXPECT_TRUE(received == data);
+    EXPECT_TRUE(fs::exists(dir + "/remote/second.txt"));
+    fs::remove_all(dir);
+}
