@@ -149,6 +149,18 @@ TEST_F(ScriptRun, SetAndGetVariablesOfEveryKindWithMixedCaseAndRefusals)
     EXPECT_NE(screen.find("SetVR: DIALERNUMBER must be 1 to 200"), std::string::npos) << screen;
 }
 
+// A command clause runs through the shell in a cleared screen; the terminal screen comes back.
+TEST_F(ScriptRun, ACommandClauseRunsThroughTheShellAndTheScreenComesBack)
+{
+    Write("command.cmd", "say 'before the command'\n'touch made_by_command'\nsay 'after the command'\n");
+    Start("command.cmd");
+    ASSERT_TRUE(WaitScriptEnd()) << tmux_->Screen();
+    const std::string screen = tmux_->Screen();
+    EXPECT_TRUE(fs::exists(dir_ + "/made_by_command"));
+    EXPECT_NE(screen.find("before the command"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("after the command"), std::string::npos) << screen;
+}
+
 TEST_F(ScriptRun, WrongArgumentCountIsError40)
 {
     Write("count.cmd", "say 'before'\nx = FindVR('a','b','c','d','e','f','g','h','i','j','k')\nsay 'not reached'\n");
