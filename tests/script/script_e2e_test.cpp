@@ -245,9 +245,12 @@ TEST_F(ScriptRun, ALearnedSessionReplays)
     LearnStop();
 
     Start("learned.cmd");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // Text that arrives before the script waits for it is shown, not found: send the prompt
+    // once the script runs.
+    ASSERT_TRUE(tmux_->WaitFor("REXX script is currently running", 15000)) << tmux_->Screen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     remote_.Send("Welcome\r\nName? ");
-    ASSERT_TRUE(remote_.WaitReceived("joe\r")) << remote_.Received();
+    ASSERT_TRUE(remote_.WaitReceived("joe\r")) << remote_.Received() << tmux_->Screen() << TmuxSession::Output("cat " + dir_ + "/learned.cmd");
     // Nothing is answered before its prompt.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(remote_.Received().find("secret"), std::string::npos);
