@@ -44,6 +44,9 @@ public:
     // Keys arrive raw (no echo, no line editing, Ctrl-C as a key).
     virtual void SetKeyboardRaw() = 0;
 
+    // False on a terminal that shows no colours, only normal, bold and reverse video (vt100).
+    virtual bool HasColours() { return true; }
+
     virtual void Bell() = 0;
     // CP437 text for the window title of the terminal.
     virtual void SetTitle(const char *text) = 0;

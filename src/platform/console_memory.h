@@ -1,5 +1,6 @@
 // A console backend in memory: cells, cursor and queued keys that tests set and read.
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -28,8 +29,10 @@ public:
     void SetKeyboardRaw() override;
     void Bell() override;
     void SetTitle(const char *text) override;
+    bool HasColours() override { return colours_; }
 
     // Test side.
+    void SetColours(bool on) { colours_ = on; }
     void PushKey(int code);
     int Rows();
     uint8_t CharAt(int row, int col);           // 0-based
@@ -61,4 +64,5 @@ private:
     bool suspended_ = false;
     bool raw_ = false;
     std::string title_;
+    std::atomic<bool> colours_{true};
 };

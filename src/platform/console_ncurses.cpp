@@ -42,6 +42,15 @@ volatile sig_atomic_t g_terminalTaken = 0;
 volatile sig_atomic_t g_resizePending = 0;
 int g_wakeWrite = -1;
 
+std::string g_beginProblem;
+
+// "TERM=dumb: " before what is wrong with it.
+void SetBeginProblem(const char *text, bool aboutTerm = true)
+{
+    const char *term = std::getenv("TERM");
+    g_beginProblem = aboutTerm ? std::string("TERM=") + (term ? term : "") + ": " + text : text;
+}
+
 void OnWindowChange(int)
 {
     g_resizePending = 1;
@@ -113,6 +122,7 @@ public:
     int TerminalGone(int waitMs);
     void WakeReader() override;
     void SetKeyboardRaw() override;
+    bool HasColours() override { return hasColours_; }
     void Bell() override;
     void SetTitle(const char *text) override;
 
@@ -160,6 +170,7 @@ private:
     std::string title_;
     int wakePipe_[2] = {-1, -1};
     std::atomic<bool> woken_{false};
+    std::atomic<bool> hasColours_{true};
     struct sigaction oldWinch_ {};
     struct sigaction oldTstp_ {};
 };
@@ -167,6 +178,7 @@ private:
 void NcursesConsole::SetUpColours()
 {
     colours16_ = false;
+    hasColours_ = has_colors();
     if (!has_colors())
         return;
     start_color();
@@ -196,8 +208,10 @@ int NcursesConsole::Begin()
     std::lock_guard<std::timed_mutex> lock(mutex_);
     if (screen_)
         return 0;
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        SetBeginProblem("standard input and output must be a terminal", false);
         return -1;
+    }
     if (tcgetattr(STDIN_FILENO, &g_savedModes) != 0)
         return -1;
 
@@ -228,9 +242,21 @@ int NcursesConsole::Begin()
     if (!screen_) {
         sigaction(SIGWINCH, &oldWinch_, nullptr);
         sigaction(SIGTSTP, &oldTstp_, nullptr);
+        SetBeginProblem("not a terminal type known here (is TERM set?)");
         return -1;
     }
     set_term(screen_);
+    // A full screen needs cursor addressing; TERM=dumb and the like have none.
+    const char *cup = tigetstr("cup");
+    if (cup == nullptr || cup == reinterpret_cast<const char *>(-1)) {
+        endwin();
+        delscreen(screen_);
+        screen_ = nullptr;
+        sigaction(SIGWINCH, &oldWinch_, nullptr);
+        sigaction(SIGTSTP, &oldTstp_, nullptr);
+        SetBeginProblem("cannot move the cursor; a full-screen terminal is needed");
+        return -1;
+    }
     typeahead(-1);  // a refresh never stops to look for keys between lines
     set_escdelay(EscDelayMs);
     raw();  // Ctrl-C, Ctrl-Z, Ctrl-\ and Ctrl-S are keys here, not signals or flow control
@@ -736,6 +762,8 @@ ConsoleBackend &NcursesBackend()
 {
     return Instance();
 }
+
+const char *ConsoleBeginProblem() { return g_beginProblem.c_str(); }
 
 void ConsoleRestoreTerminal()
 {

@@ -276,6 +276,12 @@ void ConsoleAttach(ConsoleBackend *backend)
     backend->Flush();
 }
 
+bool ConsoleHasColours()
+{
+    ConsoleBackend *b = S().backend.load();
+    return b == nullptr || b->HasColours();
+}
+
 ConsoleBackend *ConsoleCurrent()
 {
     return S().backend.load();

@@ -69,3 +69,5 @@ bool ConsoleOutputPending();
 void ConsoleShowPending();
 // Ends a WaitKeyCodeFor that is waiting early, as if no key came (WaitKeyCode keeps waiting).
 void ConsoleWakeKeyWait();
+// False when the terminal shows no colours (only normal, bold and reverse video).
+bool ConsoleHasColours();

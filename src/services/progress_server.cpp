@@ -17,11 +17,19 @@ PipeServer &ProgressPipe()
     return server;
 }
 
-void CreateProgressPipe(const std::string &path)
+bool CreateProgressPipe(const std::string &path)
 {
     std::lock_guard<std::mutex> lock(pipeMutex);
     pipePath = path;
-    (void)ProgressPipe().Create(path);
+    return ProgressPipe().Create(path) || !ProgressPipe().InUse();
+}
+
+void CloseProgressPipe()
+{
+    std::lock_guard<std::mutex> lock(pipeMutex);
+    pipePath.clear();
+    ProgressPipe().Close();
+    PipeConnected = 0;
 }
 
 void ServeProgressPipeOnce(int waitMs, int wakeFd)

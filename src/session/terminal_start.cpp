@@ -103,14 +103,19 @@ void TerminalStart(const CommandLine &cl)
     SleepMs(250);
     OpenPort(Config.Port, Config.Speed, Config.Parity, Config.DataBits, Config.StopBits);
     SleepMs(250);
-    if (EnableFifo())
+    // A line that did not open is named with the reason; the steps that need it are skipped,
+    // and HANG-UP or the dialer try again.
+    const bool opened = CommPort.OpenNumber != 0;
+    if (!opened)
+        ShowTerminalMessage((PortOpenProblem() + "\n\r").c_str());
+    if (opened && EnableFifo())
         ShowTerminalMessage("Enabling 16550A FIFO buffering\n\r");
     SetXonXoff(Config.XonXoff);
-    if (Config.RtsCts && !CheckCts())
+    if (opened && Config.RtsCts && !CheckCts())
         ShowTerminalMessage("CTS not raised: disabling RTS/CTS flow control\n\r");
 
-    bool answer = true;
-    if (!cl.scriptNamed && Config.Port != PipePort && (GetModemStatus() & 0x80))
+    bool answer = opened;
+    if (opened && !cl.scriptNamed && Config.Port != PipePort && (GetModemStatus() & 0x80))
         answer = AskYesNo("You are now ONLINE\n\rSend initialization string? ");
 
     if (answer && Config.Port != PipePort) {
