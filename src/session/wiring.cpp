@@ -12,7 +12,13 @@
 #include "scrollback/scroll_back.h"
 #include "scrollback/scroll_viewer.h"
 #include "services/program_end.h"
+#include "script/rexx_host.h"
+#include "script/script_learn.h"
+#include "script/script_seams.h"
+#include "screen/console.h"
+#include "dialer/phone_screen.h"
 #include "session/commands.h"
+#include "session/keyboard_loop.h"
 #include "session/number_detect.h"
 #include "session/receive_path.h"
 #include "session/session_commands.h"
@@ -41,6 +47,20 @@ void EditFileFromDialer(const char *file)
     EditFile(file);
 }
 
+int FindText(const char *const *strings, int count, int seconds)
+{
+    SetWaitStrings(strings, count);
+    return WaitForText(seconds);
+}
+
+bool ServeWaitingKey()
+{
+    if (PeekKeyCode() == 0)
+        return false;
+    HandleKey();
+    return true;
+}
+
 int RunProtocolCommand(const char *command)
 {
     return RunShellCommand(command);
@@ -58,13 +78,13 @@ void WireProgram()
     TermReceiveBacklog = ReceiveBacklog;
     UsePhoneBookScreenUi();
 
-    // What the dialer hands to the session; learning comes with the script subsystem.
+    // What the dialer hands to the session; learning goes to the script subsystem.
     DialerSeams.setSessionPassword = SetSessionPassword;
     DialerSeams.editFile = EditFileFromDialer;
-    DialerSeams.startLearning = nullptr;
+    DialerSeams.startLearning = LearnStart;
 
     // The receive thread's chain, in the order the slots are called.
-    SetReceiveHook(HOOK_LEARNING, nullptr);
+    SetReceiveHook(HOOK_LEARNING, LearnReceived);
     SetReceiveHook(HOOK_WAIT_FOR_TEXT, MatchText);
     SetReceiveHook(HOOK_AUTO_DOWNLOAD, AutoReceiveCheck);
     SetReceiveHook(HOOK_NUMBER_DETECT, DetectNumber);
@@ -91,4 +111,22 @@ void WireProgram()
     Subsystems.printerToggle = [] { PrinterEcho(-1); };
     Subsystems.printerEchoOn = PrinterOn;
     Subsystems.sendAnsiColor = SendAnsiCommand;
+    Subsystems.runScript = RunScript;
+    Subsystems.haltScript = HaltScript;
+    Subsystems.scriptHaltRequested = ScriptHalting;
+    Subsystems.learnActive = LearningOn;
+    Subsystems.learnStop = LearnStop;
+    Subsystems.learnStart = LearnStart;
+    Subsystems.learnKey = LearnKey;
+
+    // What scripts reach above their own layer.
+    ScriptSeams = ScriptSeamSet{};
+    ScriptSeams.findText = FindText;
+    ScriptSeams.runShell = [](const char *command) { (void)RunShellCommand(command); };
+    ScriptSeams.dialer = [](const char *selection) { (void)PhoneBookScreen(selection); };
+    ScriptSeams.dumpScreen = DumpScreen;
+    ScriptSeams.serveKey = ServeWaitingKey;
+    ScriptSeams.recentPut = RecentCharsPut;
+    ScriptSeams.recentGet = RecentCharsGet;
+    ScriptSeams.recentClear = RecentCharsClear;
 }

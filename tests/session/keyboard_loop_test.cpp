@@ -240,17 +240,18 @@ TEST_F(KeyboardLoop, TheWiringHandsTheDialerToTheSession)
     DialerSeams.setSessionPassword("a password of thirty characters");
     EXPECT_STREQ(SessionPassword, "a password of thirty cha") << "the session password holds 24";
     ASSERT_NE(DialerSeams.editFile, nullptr);
-    EXPECT_EQ(DialerSeams.startLearning, nullptr) << "learning comes with scripts";
+    EXPECT_NE(DialerSeams.startLearning, nullptr) << "an entry marked for learning starts it";
     EXPECT_NE(EndProgramHook, nullptr);
 }
 
 TEST_F(KeyboardLoop, WiringAgainUndoesWhatATestPutInTheHooks)
 {
-    Subsystems.runScript = [](const char *, const char *) {};
+    Subsystems.directoryScreen = [] {};
     DialerSeams.editFile = nullptr;
     PortLocalEcho = nullptr;
     WireProgram();
-    EXPECT_FALSE(Subsystems.runScript) << "a subsystem not built in is empty again";
+    EXPECT_FALSE(Subsystems.directoryScreen) << "a subsystem not built in is empty again";
+    EXPECT_TRUE(Subsystems.runScript) << "scripts are built in";
     EXPECT_NE(DialerSeams.editFile, nullptr);
     Config.Echo = 1;
     console.PushKey(0x1E61);
