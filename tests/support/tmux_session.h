@@ -34,6 +34,12 @@ public:
     std::string Screen() const { return Output("tmux -L " + socket_ + " capture-pane -p -t 0"); }
     std::string ScreenWithColours() const { return Output("tmux -L " + socket_ + " capture-pane -e -p -t 0"); }
 
+    // The process the pane runs (the program itself when the command starts it with exec).
+    int PanePid() const
+    {
+        return std::atoi(Output("tmux -L " + socket_ + " display -p -t 0 '#{pane_pid}'").c_str());
+    }
+
     // Waits until text appears on the screen; false after the time-out.
     bool WaitFor(const std::string &text, int ms = 10000) const
     {
