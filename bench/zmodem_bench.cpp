@@ -1,34 +1,41 @@
-// ZMODEM throughput against lrzsz over one pty pair (sz->rz, sz->ours, ours->rz), and line
-// efficiency through a relay throttled to 11,520 bytes/s. Prints a table; not a Google
-// Benchmark suite because the peers are whole programs.
-//   bench_zmodem_bench [MB for the fast runs, default 50] [bytes for the throttled runs]
+// ZMODEM against lrzsz the way the program runs: our engine through CommPort (the port reader
+// and the receive queue in the path), on a pty's device side as a serial line would be. Each
+// row runs lrzsz and ours on the same line: a direct pty pair (the peer on the master), or
+// sender -> pty A -> relay -> pty B -> receiver with both programs on slave ends, unthrottled
+// and at 115200 bit/s (11,520 bytes/s).
+// Runs alternate lrzsz and ours; min and median of the rounds; ratio = lrzsz time / our time.
+// The clock stops when the sender has finished: it has had the receiver's ZFIN, so the file is
+// complete and closed. (rz then waits up to 30 s for an "OO" that sz's own flush on exit can
+// take back in the pty; that artefact of the peer is left out. bench_zmodem_end_stress checks
+// that our receiver ends within a second of the sender.)
+//   bench_zmodem_bench [MB unthrottled, default 32] [KB at 115200, default 128] [rounds, default 5]
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "../tests/transfer/relay.h"
+#include "config/config_record.h"
+#include "port/comm_port.h"
 #include "transfer/engine.h"
-#include "transfer/line_io.h"
-#include "transfer/xfer_line.h"
 #include "transfer/xfer_run.h"
 #include "transfer/xfer_state.h"
-#include "config/config_record.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -40,12 +47,33 @@ double Cpu(const rusage &r)
     return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
 }
 
-double ThreadCpu()
+// CPU of this process: our engine and port reader (the relay runs in a process of its own).
+double OwnCpu()
 {
     rusage r{};
-    getrusage(RUSAGE_THREAD, &r);
+    getrusage(RUSAGE_SELF, &r);
     return Cpu(r);
 }
+
+// The relay in a child process, so that its CPU is counted for neither side. Forked before our
+// port reader starts.
+struct RelayProcess {
+    pid_t pid;
+    RelayProcess(int a, int b, const RelayFaults &f)
+    {
+        pid = fork();
+        if (pid == 0) {
+            LineRelay relay(a, b, f, f);
+            for (;;)
+                pause();
+        }
+    }
+    ~RelayProcess()
+    {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+};
 
 struct Pty {
     int master = -1, slave = -1;
@@ -67,6 +95,7 @@ struct Pty {
         close(master);
         close(slave);
     }
+    std::string SlavePath() const { return ptsname(master); }
 };
 
 pid_t Spawn(const std::vector<std::string> &argv, int fd, const std::string &cwd)
@@ -90,12 +119,13 @@ pid_t Spawn(const std::vector<std::string> &argv, int fd, const std::string &cwd
     return pid;
 }
 
-// Waits for a peer on a thread of its own: its end time and CPU.
+// Waits for a peer on a thread of its own: its end time and status.
 struct PeerWait {
     pid_t pid;
     Clock::time_point end;
-    double cpu = 0;
     int status = -1;
+    double cpu = 0;
+    std::atomic<bool> done{false};
     std::thread thread;
     explicit PeerWait(pid_t p) : pid(p)
     {
@@ -106,12 +136,23 @@ struct PeerWait {
             end = Clock::now();
             cpu = Cpu(r);
             status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+            done = true;
         });
     }
     void Join() { thread.join(); }
+    // For rz once the sender has finished: a second to end, then it is stopped (it would wait
+    // 30 s for an "OO" that sz's flush on exit took back).
+    void JoinAfterSender()
+    {
+        for (int i = 0; i < 100 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!done)
+            kill(pid, SIGTERM);
+        thread.join();
+    }
 };
 
-std::string Folder(const std::string &base, const char *name)
+std::string Folder(const std::string &base, const std::string &name)
 {
     std::string p = base + "/" + name;
     mkdir(p.c_str(), 0700);
@@ -139,155 +180,162 @@ std::string Random(size_t n, unsigned seed)
     return s;
 }
 
-std::string Text(size_t n)
+// Our end of the line: COM1 on the slave side of a pty, the port reader running.
+void OpenOurPort(const Pty &pty)
 {
-    static const char *words[] = {"the", "modem", "answered", "at", "2400", "baud", "and", "then",
-                                  "carrier", "dropped", "during", "download", "of", "file", "list"};
-    std::mt19937 rng(3);
-    std::string s;
-    int col = 0;
-    while (s.size() < n) {
-        std::string w = words[rng() % 15];
-        if (col + int(w.size()) > 70) {
-            s += "\r\n";
-            col = 0;
-        }
-        s += w + " ";
-        col += int(w.size()) + 1;
-    }
-    s.resize(n);
-    return s;
+    setenv("VR_COM1", pty.SlavePath().c_str(), 1);
+    Config.Port = 1;
+    Config.Speed = 115200;
+    Config.Parity = 0;
+    Config.DataBits = 8;
+    Config.StopBits = 1;
+    Config.IgnoreCarrier = 0;
+    OpenPort(1, 115200, 0, 8, 1);
+    StartPortReader();
 }
 
+void CloseOurPort()
+{
+    StopPortReader();
+    ClosePort();
+}
+
+enum Side { LRZSZ, OURS };
+enum Direction { RECEIVE, SEND };
+
 struct Result {
-    double seconds;
-    double ourCpu;      // our engine's thread
-    double peerCpu;     // the lrzsz program(s)
-    double szCpu, rzCpu;
-    bool ok;
+    double seconds = 0;
+    double cpu = 0;  // the receiver's for a receive, the sender's for a send
+    bool ok = false;
 };
 
-// One transfer. kind: 0 sz->rz, 1 sz->ours, 2 ours->rz. rate 0: direct pty pair.
-Result Run(int kind, const std::string &base, const std::string &file, const std::string &bytes, long rate)
-{
-    std::string src = Folder(base, "src"), dst = Folder(base, ("dst" + std::to_string(kind) + std::to_string(rate)).c_str());
-    WriteFile(src + "/" + file, bytes);
-    unlink((dst + "/" + file).c_str());
-    Result res{0, 0, 0, 0, 0, false};
-    RelayFaults clean;
-    clean.bytesPerSecond = rate;
+// One transfer of the file: lrzsz to lrzsz, or ours at the receiving or sending end.
+// The line: a direct pty pair, or two pty pairs joined by the relay (rate 0: unthrottled).
+enum Path { DIRECT, RELAY };
 
-    if (kind == 0) {
-        Pty a, b;
-        int rzFd = rate ? b.slave : a.master;
-        LineRelay *relay = rate ? new LineRelay(a.master, b.master, clean, clean) : nullptr;
-        auto start = Clock::now();
-        PeerWait rz(Spawn({"rz", "-q", "-y"}, rzFd, dst));
-        PeerWait sz(Spawn({"sz", "-q", file}, a.slave, src));
-        sz.Join();
-        rz.Join();
-        delete relay;
-        res.seconds = Seconds(start, sz.end);
-        res.peerCpu = sz.cpu + rz.cpu;
-        res.szCpu = sz.cpu;
-        res.rzCpu = rz.cpu;
-        res.ok = sz.status == 0 && rz.status == 0;
+// One transfer of the file: lrzsz to lrzsz, or ours at the receiving or sending end.
+// Direct: the receiver of a receive row is on the slave (ours there as on a serial device),
+// the sender of a send row likewise (ours); the peer on the master. Relay: both on slaves.
+Result Run(Side side, Direction dir, Path path, const std::string &base, const std::string &file, long rate)
+{
+    std::string src = base + "/src", dst = Folder(base, "dst");
+    unlink((dst + "/" + file).c_str());
+    RelayFaults line;
+    line.bytesPerSecond = rate;
+    Pty a, b;
+    int senderFd, receiverFd;
+    const Pty *ourPty;
+    std::unique_ptr<RelayProcess> relay;
+    if (path == RELAY) {
+        relay.reset(new RelayProcess(a.master, b.master, line));
+        senderFd = a.slave;
+        receiverFd = b.slave;
+        ourPty = dir == RECEIVE ? &b : &a;
     } else {
-        Pty a;
-        int sv[2] = {-1, -1};
-        int ourFd = a.master;
-        LineRelay *relay = nullptr;
-        if (rate) {
-            socketpair(AF_UNIX, SOCK_STREAM, 0, sv);
-            relay = new LineRelay(a.master, sv[0], clean, clean);
-            ourFd = sv[1];
-        }
-        FdLine line(ourFd);
-        XferAttachLine(&line);
-        std::snprintf(Config.DownloadDir, sizeof Config.DownloadDir, "%s", dst.c_str());
-        auto start = Clock::now();
-        if (kind == 1) {
-            PeerWait sz(Spawn({"sz", "-q", file}, a.slave, src));
-            double c0 = ThreadCpu();
-            int r = XferRecoveryPoint(EngineReceive, XFER_ZMODEM, "");
-            res.ourCpu = ThreadCpu() - c0;
-            sz.Join();
-            res.seconds = Seconds(start, sz.end);
-            res.peerCpu = sz.cpu;
-            res.ok = r == 0 && sz.status == 0;
-        } else {
-            PeerWait rz(Spawn({"rz", "-q", "-y"}, a.slave, dst));
-            std::string list = "\"" + src + "/" + file + "\" ";
-            double c0 = ThreadCpu();
-            int r = XferRecoveryPoint(EngineSend, XFER_ZMODEM, list.c_str());
-            res.ourCpu = ThreadCpu() - c0;
-            auto end = Clock::now();
-            rz.Join();
-            res.seconds = Seconds(start, end);
-            res.peerCpu = rz.cpu;
-            res.ok = r == 0 && rz.status == 0;
-        }
-        XferAttachLine(nullptr);
-        delete relay;
-        if (sv[0] >= 0) {
-            close(sv[0]);
-            close(sv[1]);
-        }
+        senderFd = dir == RECEIVE ? a.master : a.slave;
+        receiverFd = dir == RECEIVE ? a.slave : a.master;
+        ourPty = &a;
     }
+    if (side == OURS)
+        OpenOurPort(*ourPty);
+    Result res;
+    double cpu0 = OwnCpu();
+    auto start = Clock::now();
+    if (side == LRZSZ) {
+        PeerWait rz(Spawn({"rz", "-q", "-y"}, receiverFd, dst));
+        PeerWait sz(Spawn({"sz", "-q", file}, senderFd, src));
+        sz.Join();
+        rz.JoinAfterSender();
+        res.seconds = Seconds(start, sz.end);
+        res.cpu = dir == RECEIVE ? rz.cpu : sz.cpu;
+        res.ok = sz.status == 0;
+    } else if (dir == RECEIVE) {
+        std::snprintf(Config.DownloadDir, sizeof Config.DownloadDir, "%s", dst.c_str());
+        PeerWait sz(Spawn({"sz", "-q", file}, senderFd, src));
+        int r = XferRecoveryPoint(EngineReceive, XFER_ZMODEM, "");
+        res.cpu = OwnCpu() - cpu0;
+        sz.Join();
+        res.seconds = Seconds(start, sz.end);
+        res.ok = r == 0 && sz.status == 0;
+    } else {
+        PeerWait rz(Spawn({"rz", "-q", "-y"}, receiverFd, dst));
+        std::string list = "\"" + src + "/" + file + "\" ";
+        int r = XferRecoveryPoint(EngineSend, XFER_ZMODEM, list.c_str());
+        auto end = Clock::now();
+        res.cpu = OwnCpu() - cpu0;
+        rz.Join();
+        res.seconds = Seconds(start, end);
+        res.ok = r == 0 && rz.status == 0;
+    }
+    if (side == OURS)
+        CloseOurPort();
+    relay.reset();
     res.ok = res.ok && SameFile(src + "/" + file, dst + "/" + file);
     return res;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Alternates lrzsz and ours for the rounds and prints one row.
+bool Row(const char *name, Direction dir, Path path, const std::string &base, const std::string &file, long rate,
+         int rounds)
+{
+    std::vector<double> theirs, ours, theirCpu, ourCpu;
+    bool ok = true;
+    for (int r = 0; r < rounds; ++r) {
+        Result a = Run(LRZSZ, dir, path, base, file, rate);
+        Result b = Run(OURS, dir, path, base, file, rate);
+        ok = ok && a.ok && b.ok;
+        theirs.push_back(a.seconds);
+        ours.push_back(b.seconds);
+        theirCpu.push_back(a.cpu);
+        ourCpu.push_back(b.cpu);
+    }
+    double tMin = *std::min_element(theirs.begin(), theirs.end()), oMin = *std::min_element(ours.begin(), ours.end());
+    double tMed = Median(theirs), oMed = Median(ours);
+    std::printf("%-28s %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %4s\n", name, tMin, tMed, oMin, oMed, tMin / oMin,
+                tMed / oMed, Median(theirCpu) / std::max(Median(ourCpu), 1e-3), ok ? "yes" : "NO");
+    std::fflush(stdout);
+    return ok;
 }
 }
 
 int main(int argc, char **argv)
 {
     signal(SIGPIPE, SIG_IGN);
-    long mb = argc > 1 ? std::atol(argv[1]) : 50;
-    long slowBytes = argc > 2 ? std::atol(argv[2]) : 115200;
+    long mb = argc > 1 ? std::atol(argv[1]) : 32;
+    long slowKb = argc > 2 ? std::atol(argv[2]) : 128;
+    int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
     char tmpl[] = "/tmp/vr-zbench-XXXXXX";
     std::string base = mkdtemp(tmpl);
-    std::string big = Random(size_t(mb) * 1024 * 1024, 1);
-    double size = double(big.size()) / (1024 * 1024);
+    std::string src = Folder(base, "src");
+    WriteFile(src + "/big.bin", Random(size_t(mb) * 1024 * 1024, 1));
+    WriteFile(src + "/slow.bin", Random(size_t(slowKb) * 1024, 2));
 
-    std::printf("ZMODEM over one pty pair, %ld MB random file, best of three\n", mb);
-    std::printf("%-18s %8s %10s %12s %12s %4s\n", "run", "MB/s", "seconds", "our CPU s/MB", "lrzsz s/MB", "ok");
-    // The machine is shared: each run is made three times, interleaved, and the fastest kept.
-    Result best[3];
-    for (int rep = 0; rep < 3; ++rep) {
-        for (int kind = 0; kind < 3; ++kind) {
-            Result r = Run(kind, base, "big.bin", big, 0);
-            if (rep == 0 || r.seconds < best[kind].seconds)
-                best[kind] = r;
-        }
-    }
-    Result base0 = best[0], rx = best[1], tx = best[2];
-    auto row = [&](const char *name, const Result &r) {
-        std::printf("%-18s %8.1f %10.2f %12.4f %12.4f %4s\n", name, size / r.seconds, r.seconds, r.ourCpu / size,
-                    r.peerCpu / size, r.ok ? "yes" : "NO");
-    };
-    row("sz -> rz", base0);
-    row("sz -> ours", rx);
-    row("ours -> rz", tx);
-    std::printf("lrzsz alone: sz %.4f CPU s/MB, rz %.4f CPU s/MB\n", base0.szCpu / size, base0.rzCpu / size);
-    std::printf("ratios to lrzsz: speed sz->ours / sz->rz %.2f, ours->rz / sz->rz %.2f; "
-                "CPU per MB our receiver / rz %.2f, our sender / sz %.2f\n\n",
-                base0.seconds / rx.seconds, base0.seconds / tx.seconds, rx.ourCpu / base0.rzCpu,
-                tx.ourCpu / base0.szCpu);
-
-    const long rate = 11520;
-    std::printf("Through a relay throttled to %ld bytes/s, %ld-byte files: efficiency = file bytes / time / line rate\n",
-                rate, slowBytes);
-    std::printf("%-18s %-7s %10s %11s %4s\n", "run", "data", "seconds", "efficiency", "ok");
-    struct Slow { int kind; const char *name; };
-    for (Slow s : {Slow{2, "ours -> rz"}, Slow{1, "sz -> ours"}, Slow{0, "sz -> rz"}}) {
-        for (int text = 0; text < 2; ++text) {
-            std::string data = text ? Text(size_t(slowBytes)) : Random(size_t(slowBytes), 2);
-            Result r = Run(s.kind, base, text ? "slow.txt" : "slow.bin", data, rate);
-            std::printf("%-18s %-7s %10.2f %10.1f%% %4s\n", s.name, text ? "text" : "random", r.seconds,
-                        100.0 * double(slowBytes) / r.seconds / double(rate), r.ok ? "yes" : "NO");
-            std::fflush(stdout);
-        }
-    }
+    std::printf("ZMODEM, ours through CommPort vs lrzsz, sender -> pty -> relay -> pty -> receiver, "
+                "%d rounds alternating\n", rounds);
+    std::printf("%-28s %9s %9s %9s %9s %9s %9s %9s %4s\n", "run", "lrzsz min", "lrzsz med", "ours min", "ours med",
+                "ratio min", "ratio med", "CPU ratio", "ok");
+    bool ok = true;
+    ResetReceiveQueueHighWater();
+    std::string fast = std::to_string(mb) + " MB";
+    ok &= Row(("sz -> ours, " + fast + " pty").c_str(), RECEIVE, DIRECT, base, "big.bin", 0, rounds);
+    ok &= Row(("ours -> rz, " + fast + " pty").c_str(), SEND, DIRECT, base, "big.bin", 0, rounds);
+    ok &= Row(("sz -> ours, " + fast + " relay").c_str(), RECEIVE, RELAY, base, "big.bin", 0, rounds);
+    ok &= Row(("ours -> rz, " + fast + " relay").c_str(), SEND, RELAY, base, "big.bin", 0, rounds);
+    int slowRounds = std::max(1, rounds / 2);
+    std::string slow = std::to_string(slowKb) + " KB @115200";
+    ok &= Row(("sz -> ours, " + slow).c_str(), RECEIVE, RELAY, base, "slow.bin", 11520, slowRounds);
+    ok &= Row(("ours -> rz, " + slow).c_str(), SEND, RELAY, base, "slow.bin", 11520, slowRounds);
+    std::printf("seconds until the sender has finished; ratio = lrzsz / ours (>= 1.0: ours at least as fast);\n"
+                "CPU ratio = median CPU of rz (receive rows) or sz (send rows) / ours (engine and port reader);\n"
+                "receive queue high-water mark %ld of %ld bytes\n",
+                ReceiveQueueHighWater(), ReceiveQueueCapacity());
     std::string cmd = "rm -rf '" + base + "'";
-    return std::system(cmd.c_str()) == 0 ? 0 : 1;
+    return std::system(cmd.c_str()) == 0 && ok ? 0 : 1;
 }

@@ -158,3 +158,16 @@ int ReplaceFile(const std::string &path, const void *data, size_t size, std::str
         return fail("cannot replace");
     return 0;
 }
+
+std::string DataFilePath(const char *name)
+{
+    if (ExistsNoCase(name))
+        return ResolveNoCase(name);
+    for (const char *dir : {VR_DATADIR, VR_SOURCE_DATADIR}) {
+        const std::string path = std::string(dir) + "/" + name;
+        struct stat st;
+        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            return path;
+    }
+    return name;
+}

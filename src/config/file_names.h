@@ -20,3 +20,8 @@ bool ExistsNoCase(const std::string &path);
 // removed again. Returns 0, or -1 with the reason in `error` (EEXIST when it exists).
 [[nodiscard]] int CreateNewFile(const std::string &path, const void *data, size_t size,
                                 std::string &error);
+
+// A file that comes with the program ("KEYLIST", "VR.MDM"): the one in the current directory,
+// else the installed copy, else (a program run from its build tree) the source data/ copy.
+// `name` itself when none exists.
+std::string DataFilePath(const char *name);

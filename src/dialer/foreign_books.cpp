@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <sys/stat.h>
-#include <vector>
 
 #include "config/byte_codec.h"
 #include "config/config_record.h"
@@ -12,17 +12,333 @@
 
 namespace {
 
-// ---- Field helpers -------------------------------------------------------------------
+// How a field's bytes in the foreign record turn into the entry's member and back.
+enum class Codec : uint8_t {
+    Text,           // up to `arg` characters ending at a NUL; stored with a NUL when room is left
+    TrimmedText,    // Text with trailing blanks removed; `marker` loads as empty
+    Counted,        // a length byte and up to width-1 characters
+    U8,
+    U16,            // stored only when the value fits
+    I32,
+    ParityLetter,   // N, E, O; another letter leaves the member
+    PcParity,       // 0 none, 1 odd, 2 even; larger values read as none
+    SpeedCode,      // index into SpeedCodes (`arg` codes); another code or speed leaves the other side
+    Digit,          // one decimal digit
+    Decimal,        // decimal digits filling the slot
+    DuplexLetter,   // marker[0] means half, anything else full; stored as marker[0] or marker[1]
+    TelixTerminal,  // 0 TTY, 1-4 ANSI, other values leave the member
+    Flag,           // loaded; stored as 0
+    Preset,         // no bytes: loading sets the member to `arg` (text members to empty)
+    ConfigSpeed,    // no bytes: loading takes the configured speed
+};
 
-// A terminated or blank-padded text slot: up to maxChars characters, ending at a NUL.
-template <size_t N>
-void GetText(char (&dst)[N], const uint8_t *slot, size_t maxChars)
+enum class Way : uint8_t { Both, LoadOnly };
+
+struct FieldRow {
+    size_t at;           // offset in the record
+    size_t width;        // bytes of the slot
+    Codec codec;
+    size_t member;       // offset and size of the PhoneEntry member
+    size_t memberSize;
+    int arg;
+    Way way;
+    const char *marker;
+};
+
+constexpr FieldRow Row(size_t at, size_t width, Codec codec, size_t member, size_t memberSize,
+                       int arg = 0, Way way = Way::Both, const char *marker = nullptr)
+{
+    return FieldRow{at, width, codec, member, memberSize, arg, way, marker};
+}
+
+constexpr FieldRow Preset(size_t member, size_t memberSize, int value = 0)
+{
+    return FieldRow{0, 0, Codec::Preset, member, memberSize, value, Way::LoadOnly, nullptr};
+}
+
+#define M(m) offsetof(PhoneEntry, m), sizeof(PhoneEntry::m)
+using C = Codec;
+
+enum class Codes : uint8_t {
+    None,
+    NativeHeader,   // ten 32-byte slots, as in the native file
+    CodeRecords,    // ten 25-byte records of up to 20 characters
+    QmodemPre,      // the text file beside the book
+};
+
+struct BookLayout {
+    int format;
+    size_t fileSize;      // 0: any size (Telix)
+    Codes codes;
+    size_t recordsAt;
+    size_t recordSize;
+    int records;          // at most
+    bool clearsTable;
+    bool writable;
+    std::span<const FieldRow> rows;
+};
+
+constexpr int32_t SpeedCodes[] = {300, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+
+// ---- Format 1, "OLD VR": the native header, then 103-byte records ---------------------------
+
+constexpr FieldRow OldVrRows[] = {
+    Row(0, 31, C::Text, M(Name), 30),
+    Row(31, 21, C::Text, M(Number), 20),
+    Row(52, 4, C::I32, M(EntrySpeed)),
+    Row(56, 1, C::U8, M(EntryDataBits)),
+    Row(57, 1, C::U8, M(EntryParity)),
+    Row(58, 1, C::U8, M(EntryStopBits)),
+    Row(59, 15, C::Text, M(Password), 14),
+    Row(74, 13, C::Text, M(ScriptFile), 12),
+    Row(87, 1, C::U8, M(Duplex)),
+    Row(88, 9, C::Text, M(LastCall), 8),
+    Row(97, 1, C::U8, M(Reserved)),
+    Row(98, 2, C::U16, M(TotalCalls)),
+    Row(100, 1, C::U8, M(EntryEmulation)),
+    Row(101, 1, C::U8, M(EntryProtocol)),
+    Row(102, 1, C::Flag, M(Modified)),
+};
+
+// ---- Format 3, "Qmodem": two record variants, told apart by the first record's parity byte --
+
+constexpr size_t QmodemParity = 56;
+
+constexpr FieldRow QmodemARows[] = {
+    Row(0, 30, C::Counted, M(Name)),
+    Row(30, 20, C::Counted, M(Number)),
+    Row(50, 2, C::U16, M(EntrySpeed)),
+    Row(52, 1, C::U8, M(EntryDataBits)),
+    Row(54, 1, C::U8, M(EntryStopBits)),
+    Row(QmodemParity, 1, C::U8, M(EntryParity)),
+    Row(57, 13, C::Counted, M(ScriptFile)),
+    Row(70, 9, C::Counted, M(LastCall)),
+    Row(79, 2, C::U16, M(TotalCalls)),
+    Row(85, 1, C::U8, M(EntryProtocol)),
+    Row(86, 1, C::DuplexLetter, M(Duplex), 0, Way::Both, "HF"),
+    Row(87, 31, C::Counted, M(Password)),
+};
+
+// The speed sits inside the password's slot; a long password loses its tail to it.
+constexpr FieldRow QmodemBRows[] = {
+    Row(0, 30, C::Counted, M(Name)),
+    Row(30, 20, C::Counted, M(Number)),
+    Row(52, 1, C::U8, M(EntryDataBits)),
+    Row(54, 1, C::U8, M(EntryStopBits)),
+    Row(QmodemParity, 1, C::ParityLetter, M(EntryParity)),
+    Row(57, 13, C::Counted, M(ScriptFile)),
+    Preset(M(LastCall)),
+    Row(79, 2, C::U16, M(TotalCalls)),
+    Row(85, 1, C::U8, M(EntryProtocol)),
+    Row(86, 1, C::DuplexLetter, M(Duplex), 0, Way::Both, "HF"),
+    Row(87, 31, C::Counted, M(Password)),
+    Row(111, 2, C::U16, M(EntrySpeed)),
+};
+
+// ---- Format 7, "Qmodem50" ------------------------------------------------------------------
+
+constexpr FieldRow Qmodem50Rows[] = {
+    Row(0, 28, C::Counted, M(Name)),
+    Row(28, 20, C::Counted, M(Number)),
+    Row(48, 15, C::Counted, M(Password)),
+    Row(63, 4, C::I32, M(EntrySpeed)),
+    Row(67, 1, C::U8, M(EntryDataBits)),
+    Row(68, 1, C::U8, M(EntryStopBits)),
+    Row(69, 1, C::ParityLetter, M(EntryParity)),
+    Row(71, 20, C::Counted, M(ScriptFile)),
+    Row(91, 2, C::U16, M(TotalCalls)),
+    Row(95, 1, C::U8, M(EntryProtocol)),
+    Row(96, 1, C::DuplexLetter, M(Duplex), 0, Way::Both, "HF"),
+    Preset(M(LastCall)),
+};
+
+// ---- Format 4, "Boyan" ---------------------------------------------------------------------
+
+constexpr FieldRow BoyanRows[] = {
+    Row(1, 30, C::Counted, M(Name)),
+    Row(31, 17, C::Counted, M(Number)),
+    Row(48, 9, C::Counted, M(ScriptFile)),
+    Row(57, 1, C::SpeedCode, M(EntrySpeed), 7),
+    Row(58, 1, C::U8, M(EntryParity)),
+    Row(59, 1, C::U8, M(EntryProtocol)),
+    Row(60, 5, C::Text, M(LastCall), 5, Way::LoadOnly),
+    Row(65, 1, C::U8, M(EntryEmulation), 0, Way::LoadOnly),
+    Preset(M(TotalCalls), 0),
+    Preset(M(Duplex), 0),
+    Preset(M(Password)),
+    Preset(M(EntryStopBits), 1),
+    Preset(M(EntryDataBits), 8),
+};
+
+// ---- Formats 2 "PC+ TD" and 8 "Procomm+": ten code records, then the entries ---------------
+
+constexpr FieldRow PcPlusRows[] = {
+    Row(0, 25, C::TrimmedText, M(Name), 24),
+    Row(25, 21, C::TrimmedText, M(Number), 20),
+    Row(46, 2, C::U16, M(EntrySpeed)),
+    Row(48, 1, C::PcParity, M(EntryParity)),
+    Row(49, 1, C::U8, M(EntryDataBits)),
+    Row(50, 1, C::U8, M(EntryStopBits)),
+    Row(51, 1, C::U8, M(Duplex)),
+    Row(52, 9, C::Text, M(ScriptFile), 8),
+    Row(61, 8, C::Text, M(LastCall), 8),
+    Row(72, 1, C::U8, M(EntryProtocol)),
+    Row(73, 1, C::U8, M(EntryEmulation)),
+};
+
+// The first 74 bytes as PC+ TD, but the speed there is neither read nor written.
+constexpr FieldRow ProcommPlusRows[] = {
+    Row(0, 25, C::TrimmedText, M(Name), 24),
+    Row(25, 21, C::TrimmedText, M(Number), 20),
+    FieldRow{0, 0, C::ConfigSpeed, M(EntrySpeed), 0, Way::LoadOnly, nullptr},
+    Row(48, 1, C::PcParity, M(EntryParity)),
+    Row(49, 1, C::U8, M(EntryDataBits)),
+    Row(50, 1, C::U8, M(EntryStopBits)),
+    Row(51, 1, C::U8, M(Duplex)),
+    Row(52, 9, C::Text, M(ScriptFile), 8),
+    Row(61, 8, C::Text, M(LastCall), 8),
+    Row(72, 1, C::U8, M(EntryProtocol)),
+    Row(73, 1, C::U8, M(EntryEmulation)),
+};
+
+// ---- Format 5, "Procomm": text fields ------------------------------------------------------
+
+constexpr FieldRow ProcommRows[] = {
+    Row(0, 25, C::TrimmedText, M(Name), 25, Way::Both, "........................"),
+    Row(25, 15, C::TrimmedText, M(Number), 15, Way::Both, ". ... ...-...."),
+    Row(40, 6, C::Decimal, M(EntrySpeed)),
+    Row(46, 1, C::ParityLetter, M(EntryParity)),
+    Row(47, 1, C::Digit, M(EntryDataBits)),
+    Row(48, 1, C::Digit, M(EntryStopBits)),
+    Row(49, 1, C::DuplexLetter, M(Duplex), 0, Way::Both, "YN"),
+    Row(50, 10, C::TrimmedText, M(ScriptFile), 10),
+};
+
+// ---- Format 6, Telix: read once, converted into a native book ------------------------------
+
+constexpr FieldRow TelixRows[] = {
+    Row(0, 25, C::Text, M(Name), 25),
+    Row(25, 17, C::Text, M(Number), 17),
+    Row(42, 1, C::SpeedCode, M(EntrySpeed), 9),
+    Row(44, 1, C::U8, M(EntryDataBits)),
+    Row(45, 1, C::U8, M(EntryStopBits)),
+    Row(46, 12, C::Text, M(ScriptFile), 12),
+    Row(66, 1, C::TelixTerminal, M(EntryEmulation)),
+    Row(67, 1, C::U8, M(EntryProtocol)),
+    Row(72, 14, C::Text, M(Password), 14),
+};
+
+#undef M
+
+constexpr BookLayout Layouts[] = {
+    {FormatOldVr, 20920, Codes::NativeHeader, 320, 103, PhoneEntryCount, false, true, OldVrRows},
+    {FormatPcPlusTd, 15050, Codes::CodeRecords, 250, 74, PhoneEntryCount, false, true, PcPlusRows},
+    {FormatQmodem, 23600, Codes::QmodemPre, 0, 118, PhoneEntryCount, false, true, QmodemARows},
+    {FormatBoyan, 14000, Codes::None, 0, 70, PhoneEntryCount, false, true, BoyanRows},
+    {FormatProcomm, 6150, Codes::None, 150, 60, 100, true, true, ProcommRows},
+    {FormatTelix, 0, Codes::None, 64, 86, PhoneEntryCount, true, false, TelixRows},
+    {FormatQmodem50, 23800, Codes::QmodemPre, 0, 119, PhoneEntryCount, false, true, Qmodem50Rows},
+    {FormatProcommPlus, 23050, Codes::CodeRecords, 250, 114, PhoneEntryCount, false, true,
+     ProcommPlusRows},
+};
+constexpr BookLayout QmodemB = {FormatQmodem, 23600, Codes::QmodemPre, 0, 118, PhoneEntryCount,
+                                false, true, QmodemBRows};
+
+constexpr size_t CodeRecordSize = 25, CodeRecordChars = 20;
+
+// Every field lies inside its record, numbers have the widths their codecs read, and a
+// fixed-size file is exactly its header and records.
+constexpr bool Fits(const BookLayout &l)
+{
+    for (const FieldRow &r : l.rows) {
+        if (r.at + r.width > l.recordSize)
+            return false;
+        const bool bytesless = r.codec == C::Preset || r.codec == C::ConfigSpeed;
+        if (bytesless != (r.width == 0))
+            return false;
+        if ((r.codec == C::U8 && r.width != 1) || (r.codec == C::U16 && r.width != 2) ||
+            (r.codec == C::I32 && r.width != 4))
+            return false;
+        if (r.codec == C::Text && (r.arg <= 0 || static_cast<size_t>(r.arg) > r.width))
+            return false;
+    }
+    return l.fileSize == 0 ||
+           l.fileSize == l.recordsAt + static_cast<size_t>(l.records) * l.recordSize;
+}
+
+constexpr bool AllFit()
+{
+    for (const BookLayout &l : Layouts)
+        if (!Fits(l))
+            return false;
+    return Fits(QmodemB);
+}
+static_assert(AllFit());
+static_assert(10 * CodeRecordSize == 250 && DialCodeCount * DialCodeSize == 320);
+
+const BookLayout *LayoutOf(int format, const uint8_t *image, size_t size)
+{
+    for (const BookLayout &l : Layouts) {
+        if (l.format != format)
+            continue;
+        // Variant A stores parity as 0-2; anything else there marks variant B.
+        if (format == FormatQmodem && size > QmodemParity && image[QmodemParity] > 2)
+            return &QmodemB;
+        return &l;
+    }
+    return nullptr;
+}
+
+int RecordsIn(const BookLayout &l, size_t size)
+{
+    if (size < l.recordsAt)
+        return 0;
+    const size_t fit = (size - l.recordsAt) / l.recordSize;
+    return fit < static_cast<size_t>(l.records) ? static_cast<int>(fit) : l.records;
+}
+
+// ---- Members ------------------------------------------------------------------------------
+
+char *TextMember(PhoneEntry &e, const FieldRow &r)
+{
+    return reinterpret_cast<char *>(&e) + r.member;
+}
+
+const char *TextMember(const PhoneEntry &e, const FieldRow &r)
+{
+    return reinterpret_cast<const char *>(&e) + r.member;
+}
+
+long GetNumber(const PhoneEntry &e, const FieldRow &r)
+{
+    const auto *m = reinterpret_cast<const uint8_t *>(&e) + r.member;
+    switch (r.memberSize) {
+    case 1: return *m;
+    case 2: { uint16_t v; std::memcpy(&v, m, 2); return v; }
+    default: { int32_t v; std::memcpy(&v, m, 4); return v; }
+    }
+}
+
+void SetNumber(PhoneEntry &e, const FieldRow &r, long value)
+{
+    auto *m = reinterpret_cast<uint8_t *>(&e) + r.member;
+    switch (r.memberSize) {
+    case 1: *m = static_cast<uint8_t>(value); break;
+    case 2: { const auto v = static_cast<uint16_t>(value); std::memcpy(m, &v, 2); break; }
+    default: { const auto v = static_cast<int32_t>(value); std::memcpy(m, &v, 4); break; }
+    }
+}
+
+// ---- Text slots ---------------------------------------------------------------------------
+
+// Up to maxChars characters of a slot, ending at a NUL.
+void GetText(char *dst, size_t dstSize, const uint8_t *slot, size_t maxChars)
 {
     size_t len = 0;
-    while (len < maxChars && len < N - 1 && slot[len] != 0)
+    while (len < maxChars && len < dstSize - 1 && slot[len] != 0)
         len++;
     std::memcpy(dst, slot, len);
-    std::memset(dst + len, 0, N - len);
+    std::memset(dst + len, 0, dstSize - len);
 }
 
 // Stores up to `capacity` characters and a NUL when room is left; the bytes behind stay.
@@ -37,8 +353,7 @@ void PutText(uint8_t *slot, size_t width, size_t capacity, const char *src)
 }
 
 // A length byte and the characters; the length never reaches past the slot.
-template <size_t N>
-void GetCounted(char (&dst)[N], const uint8_t *slot, size_t width)
+void GetCounted(char *dst, size_t dstSize, const uint8_t *slot, size_t width)
 {
     size_t len = slot[0];
     if (len > width - 1)
@@ -47,7 +362,7 @@ void GetCounted(char (&dst)[N], const uint8_t *slot, size_t width)
     std::memcpy(tmp, slot + 1, len);
     tmp[len] = 0;
     // Text behind an embedded NUL is lost to a C string anyway.
-    SetSlot(dst, tmp);
+    SetSlot(dst, dstSize, tmp);
 }
 
 void PutCounted(uint8_t *slot, size_t width, const char *src)
@@ -66,412 +381,116 @@ void TrimRight(char *s)
         s[--n] = 0;
 }
 
-uint16_t GetU16(const uint8_t *p) { return static_cast<uint16_t>(GetI16(p)); }
-
-// Leaves the stored value when the speed does not fit the 16-bit field.
-void PutSpeed16(uint8_t *p, int32_t speed)
-{
-    if (speed >= 0 && speed <= 0xFFFF)
-        PutI16(p, static_cast<int16_t>(static_cast<uint16_t>(speed)));
-}
-
-void GetParityLetter(uint8_t &parity, uint8_t c)
+int ParityOfLetter(uint8_t c)
 {
     switch (c) {
-    case 'N': case 'n': parity = 0; break;
-    case 'E': case 'e': parity = 1; break;
-    case 'O': case 'o': parity = 2; break;
-    default: break;
+    case 'N': case 'n': return 0;
+    case 'E': case 'e': return 1;
+    case 'O': case 'o': return 2;
+    default: return -1;
     }
 }
-
-void PutParityLetter(uint8_t *p, uint8_t parity)
-{
-    static const char letters[] = {'N', 'E', 'O'};
-    if (parity <= 2)
-        *p = static_cast<uint8_t>(letters[parity]);
-}
-
-constexpr int32_t SpeedCodes[] = {300, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
-
-void GetSpeedCode(int32_t &speed, uint8_t code, int codes)
-{
-    if (code < codes)
-        speed = SpeedCodes[code];
-}
-
-void PutSpeedCode(uint8_t *p, int32_t speed, int codes)
-{
-    for (int i = 0; i < codes; i++)
-        if (SpeedCodes[i] == speed)
-            *p = static_cast<uint8_t>(i);
-}
-
-bool ChangedEntry(const PhoneBook &book, int i) { return book.Entries[i].Modified != 0; }
-
-// ---- Format 1, "OLD VR" ----------------------------------------------------------------
-
-enum : size_t {
-    OV_HEADER = 320, OV_NAME = 0, OV_NUMBER = 31, OV_SPEED = 52, OV_DATA_BITS = 56,
-    OV_PARITY = 57, OV_STOP_BITS = 58, OV_PASSWORD = 59, OV_SCRIPT = 74, OV_DUPLEX = 87,
-    OV_LAST_CALL = 88, OV_RESERVED = 97, OV_TOTAL_CALLS = 98, OV_EMULATION = 100,
-    OV_PROTOCOL = 101, OV_MODIFIED = 102, OV_SIZE = 103,
-};
-static_assert(OV_HEADER + 200 * OV_SIZE == 20920);
-
-void LoadOldVr(PhoneBook &book, const uint8_t *image)
-{
-    for (size_t c = 0; c < DialCodeCount; c++)
-        GetSlot(book.DialingCodes[c], image + c * DialCodeSize, DialCodeSize);
-    for (int i = 0; i < PhoneEntryCount; i++) {
-        const uint8_t *r = image + OV_HEADER + i * OV_SIZE;
-        PhoneEntry &e = book.Entries[i];
-        GetText(e.Name, r + OV_NAME, 31);
-        GetText(e.Number, r + OV_NUMBER, 21);
-        e.EntrySpeed = GetI32(r + OV_SPEED);
-        e.EntryDataBits = r[OV_DATA_BITS];
-        e.EntryParity = r[OV_PARITY];
-        e.EntryStopBits = r[OV_STOP_BITS];
-        GetText(e.Password, r + OV_PASSWORD, 15);
-        GetText(e.ScriptFile, r + OV_SCRIPT, 13);
-        e.Duplex = r[OV_DUPLEX];
-        GetText(e.LastCall, r + OV_LAST_CALL, 9);
-        e.Reserved = r[OV_RESERVED];
-        e.TotalCalls = GetU16(r + OV_TOTAL_CALLS);
-        e.EntryEmulation = static_cast<char>(r[OV_EMULATION]);
-        e.EntryProtocol = static_cast<char>(r[OV_PROTOCOL]);
-        e.Modified = r[OV_MODIFIED];
-        e.InfoFile[0] = 0;
-    }
-}
-
-void PatchOldVr(const PhoneBook &book, uint8_t *image)
-{
-    for (size_t c = 0; c < DialCodeCount; c++)
-        PutSlot(image + c * DialCodeSize, book.DialingCodes[c], DialCodeSize);
-    for (int i = 0; i < PhoneEntryCount; i++) {
-        if (!ChangedEntry(book, i))
-            continue;
-        uint8_t *r = image + OV_HEADER + i * OV_SIZE;
-        const PhoneEntry &e = book.Entries[i];
-        PutText(r + OV_NAME, 31, 30, e.Name);
-        PutText(r + OV_NUMBER, 21, 20, e.Number);
-        PutI32(r + OV_SPEED, e.EntrySpeed);
-        r[OV_DATA_BITS] = e.EntryDataBits;
-        r[OV_PARITY] = e.EntryParity;
-        r[OV_STOP_BITS] = e.EntryStopBits;
-        PutText(r + OV_PASSWORD, 15, 14, e.Password);
-        PutText(r + OV_SCRIPT, 13, 12, e.ScriptFile);
-        r[OV_DUPLEX] = e.Duplex;
-        PutText(r + OV_LAST_CALL, 9, 8, e.LastCall);
-        r[OV_RESERVED] = e.Reserved;
-        PutI16(r + OV_TOTAL_CALLS, static_cast<int16_t>(e.TotalCalls));
-        r[OV_EMULATION] = static_cast<uint8_t>(e.EntryEmulation);
-        r[OV_PROTOCOL] = static_cast<uint8_t>(e.EntryProtocol);
-        r[OV_MODIFIED] = 0;
-    }
-}
-
-// ---- Format 3, "Qmodem" ----------------------------------------------------------------
-
-enum : size_t {
-    QM_NAME = 0, QM_NUMBER = 30, QM_SPEED_A = 50, QM_DATA_BITS = 52, QM_STOP_BITS = 54,
-    QM_PARITY = 56, QM_SCRIPT = 57, QM_LAST_CALL = 70, QM_TOTAL_CALLS = 79, QM_PROTOCOL = 85,
-    QM_DUPLEX = 86, QM_PASSWORD = 87, QM_SPEED_B = 111, QM_SIZE = 118,
-};
-static_assert(200 * QM_SIZE == 23600);
-
-// Variant A stores parity as 0-2 and has the speed at 50 and a last-call date.
-bool QmodemVariantA(const uint8_t *image) { return image[QM_PARITY] <= 2; }
-
-void LoadQmodem(PhoneBook &book, const uint8_t *image)
-{
-    const bool a = QmodemVariantA(image);
-    for (int i = 0; i < PhoneEntryCount; i++) {
-        const uint8_t *r = image + i * QM_SIZE;
-        PhoneEntry &e = book.Entries[i];
-        GetCounted(e.Name, r + QM_NAME, 30);
-        GetCounted(e.Number, r + QM_NUMBER, 20);
-        e.EntryDataBits = r[QM_DATA_BITS];
-        e.EntryStopBits = r[QM_STOP_BITS];
-        GetCounted(e.ScriptFile, r + QM_SCRIPT, 13);
-        if (a) {
-            e.EntrySpeed = GetU16(r + QM_SPEED_A);
-            e.EntryParity = r[QM_PARITY];
-            GetCounted(e.LastCall, r + QM_LAST_CALL, 9);
-        } else {
-            e.EntrySpeed = GetU16(r + QM_SPEED_B);
-            GetParityLetter(e.EntryParity, r[QM_PARITY]);
-            e.LastCall[0] = 0;
-        }
-        e.TotalCalls = GetU16(r + QM_TOTAL_CALLS);
-        e.EntryProtocol = static_cast<char>(r[QM_PROTOCOL]);
-        e.Duplex = r[QM_DUPLEX] == 'H' ? 1 : 0;
-        GetCounted(e.Password, r + QM_PASSWORD, 31);
-        e.InfoFile[0] = 0;
-    }
-}
-
-void PatchQmodem(const PhoneBook &book, uint8_t *image)
-{
-    const bool a = QmodemVariantA(image);
-    for (int i = 0; i < PhoneEntryCount; i++) {
-        if (!ChangedEntry(book, i))
-            continue;
-        uint8_t *r = image + i * QM_SIZE;
-        const PhoneEntry &e = book.Entries[i];
-        PutCounted(r + QM_NAME, 30, e.Name);
-        PutCounted(r + QM_NUMBER, 20, e.Number);
-        r[QM_DATA_BITS] = e.EntryDataBits;
-        r[QM_STOP_BITS] = e.EntryStopBits;
-        PutCounted(r + QM_SCRIPT, 13, e.ScriptFile);
-        if (a) {
-            PutSpeed16(r + QM_SPEED_A, e.EntrySpeed);
-            r[QM_PARITY] = e.EntryParity;
-            PutCounted(r + QM_LAST_CALL, 9, e.LastCall);
-        } else {
-            PutSpeed16(r + QM_SPEED_B, e.EntrySpeed);
-            PutParityLetter(r + QM_PARITY, e.EntryParity);
-        }
-        PutI16(r + QM_TOTAL_CALLS, static_cast<int16_t>(e.TotalCalls));
-        r[QM_PROTOCOL] = static_cast<uint8_t>(e.EntryProtocol);
-        r[QM_DUPLEX] = e.Duplex ? 'H' : 'F';
-        PutCounted(r + QM_PASSWORD, 31, e.Password);
-    }
-}
-
-// ---- Format 7, "Qmodem50" --------------------------------------------------------------
-
-enum : size_t {
-    Q5_NAME = 0, Q5_NUMBER = 28, Q5_PASSWORD = 48, Q5_SPEED = 63, Q5_DATA_BITS = 67,
-    Q5_STOP_BITS = 68, Q5_PARITY = 69, Q5_SCRIPT = 71, Q5_TOTAL_CALLS = 91, Q5_PROTOCOL = 95,
-    Q5_DUPLEX = 96, Q5_SIZE = 119,
-};
-static_assert(200 * Q5_SIZE == 23800);
-
-void LoadQmodem50(PhoneBook &book, const uint8_t *image)
-{
-    for (int i = 0; i < PhoneEntryCount; i++) {
-        const uint8_t *r = image + i * Q5_SIZE;
-        PhoneEntry &e = book.Entries[i];
-        GetCounted(e.Name, r + Q5_NAME, 28);
-        GetCounted(e.Number, r + Q5_NUMBER, 20);
-        GetCounted(e.Password, r + Q5_PASSWORD, 15);
-        e.EntrySpeed = GetI32(r + Q5_SPEED);
-        e.EntryDataBits = r[Q5_DATA_BITS];
-        e.EntryStopBits = r[Q5_STOP_BITS];
-        GetParityLetter(e.EntryParity, r[Q5_PARITY]);
-        GetCounted(e.ScriptFile, r + Q5_SCRIPT, 20);
-        e.TotalCalls = GetU16(r + Q5_TOTAL_CALLS);
-        e.EntryProtocol = static_cast<char>(r[Q5_PROTOCOL]);
-        e.Duplex = r[Q5_DUPLEX] == 'H' ? 1 : 0;
-        e.LastCall[0] = 0;
-        e.InfoFile[0] = 0;
-    }
-}
-
-void PatchQmodem50(const PhoneBook &book, uint8_t *image)
-{
-    for (int i = 0; i < PhoneEntryCount; i++) {
-        if (!ChangedEntry(book, i))
-            continue;
-        uint8_t *r = image + i * Q5_SIZE;
-        const PhoneEntry &e = book.Entries[i];
-        PutCounted(r + Q5_NAME, 28, e.Name);
-        PutCounted(r + Q5_NUMBER, 20, e.Number);
-        PutCounted(r + Q5_PASSWORD, 15, e.Password);
-        PutI32(r + Q5_SPEED, e.EntrySpeed);
-        r[Q5_DATA_BITS] = e.EntryDataBits;
-        r[Q5_STOP_BITS] = e.EntryStopBits;
-        PutParityLetter(r + Q5_PARITY, e.EntryParity);
-        PutCounted(r + Q5_SCRIPT, 20, e.ScriptFile);
-        PutI16(r + Q5_TOTAL_CALLS, static_cast<int16_t>(e.TotalCalls));
-        r[Q5_PROTOCOL] = static_cast<uint8_t>(e.EntryProtocol);
-        r[Q5_DUPLEX] = e.Duplex ? 'H' : 'F';
-    }
-}
-
-// ---- Format 4, "Boyan" -----------------------------------------------------------------
-
-enum : size_t {
-    BO_NAME = 1, BO_NUMBER = 31, BO_SCRIPT = 48, BO_SPEED = 57, BO_PARITY = 58,
-    BO_PROTOCOL = 59, BO_LAST_CALL = 60, BO_EMULATION = 65, BO_SIZE = 70,
-};
-static_assert(200 * BO_SIZE == 14000);
-
-void LoadBoyan(PhoneBook &book, const uint8_t *image)
-{
-    for (int i = 0; i < PhoneEntryCount; i++) {
-        const uint8_t *r = image + i * BO_SIZE;
-        PhoneEntry &e = book.Entries[i];
-        GetCounted(e.Name, r + BO_NAME, 30);
-        GetCounted(e.Number, r + BO_NUMBER, 17);
-        GetCounted(e.ScriptFile, r + BO_SCRIPT, 9);
-        GetSpeedCode(e.EntrySpeed, r[BO_SPEED], 7);
-        e.EntryParity = r[BO_PARITY];
-        e.EntryProtocol = static_cast<char>(r[BO_PROTOCOL]);
-        GetText(e.LastCall, r + BO_LAST_CALL, 5);
-        e.EntryEmulation = static_cast<char>(r[BO_EMULATION]);
-        e.TotalCalls = 0;
-        e.Duplex = 0;
-        e.Password[0] = 0;
-        e.EntryStopBits = 1;
-        e.EntryDataBits = 8;
-        e.InfoFile[0] = 0;
-    }
-}
-
-void PatchBoyan(const PhoneBook &book, uint8_t *image)
-{
-    for (int i = 0; i < PhoneEntryCount; i++) {
-        if (!ChangedEntry(book, i))
-            continue;
-        uint8_t *r = image + i * BO_SIZE;
-        const PhoneEntry &e = book.Entries[i];
-        PutCounted(r + BO_NAME, 30, e.Name);
-        PutCounted(r + BO_NUMBER, 17, e.Number);
-        PutCounted(r + BO_SCRIPT, 9, e.ScriptFile);
-        PutSpeedCode(r + BO_SPEED, e.EntrySpeed, 7);
-        r[BO_PARITY] = e.EntryParity;
-        r[BO_PROTOCOL] = static_cast<uint8_t>(e.EntryProtocol);
-    }
-}
-
-// ---- Formats 2 "PC+ TD" and 8 "Procomm+" -----------------------------------------------
-
-enum : size_t {
-    PC_CODE_SIZE = 25, PC_CODES = 250, PC_NAME = 0, PC_NUMBER = 25, PC_SPEED = 46,
-    PC_PARITY = 48, PC_DATA_BITS = 49, PC_STOP_BITS = 50, PC_DUPLEX = 51, PC_SCRIPT = 52,
-    PC_LAST_CALL = 61, PC_PROTOCOL = 72, PC_EMULATION = 73, PC_SIZE = 74, PP_SIZE = 114,
-};
-static_assert(PC_CODES + 200 * PC_SIZE == 15050 && PC_CODES + 200 * PP_SIZE == 23050);
 
 // These files number odd parity 1 and even 2.
-uint8_t ParityFromPcPlus(uint8_t v) { return v == 1 ? 2 : v == 2 ? 1 : 0; }
-uint8_t ParityToPcPlus(uint8_t v) { return v == 1 ? 2 : v == 2 ? 1 : 0; }
+uint8_t SwapOddEven(long v) { return v == 1 ? 2 : v == 2 ? 1 : 0; }
 
-void LoadPcPlus(PhoneBook &book, const uint8_t *image, size_t recordSize, bool hasSpeed)
+// ---- One field, both ways ------------------------------------------------------------------
+
+void LoadField(const FieldRow &r, PhoneEntry &e, const uint8_t *rec)
 {
-    for (size_t c = 0; c < DialCodeCount; c++)
-        GetText(book.DialingCodes[c], image + c * PC_CODE_SIZE, 20);
-    for (int i = 0; i < PhoneEntryCount; i++) {
-        const uint8_t *r = image + PC_CODES + i * recordSize;
-        PhoneEntry &e = book.Entries[i];
-        GetText(e.Name, r + PC_NAME, 25);
-        TrimRight(e.Name);
-        GetText(e.Number, r + PC_NUMBER, 21);
-        TrimRight(e.Number);
-        e.EntrySpeed = hasSpeed ? GetU16(r + PC_SPEED) : Config.Speed;
-        e.EntryParity = ParityFromPcPlus(r[PC_PARITY]);
-        e.EntryDataBits = r[PC_DATA_BITS];
-        e.EntryStopBits = r[PC_STOP_BITS];
-        e.Duplex = r[PC_DUPLEX];
-        GetText(e.ScriptFile, r + PC_SCRIPT, 9);
-        GetText(e.LastCall, r + PC_LAST_CALL, 8);
-        e.EntryProtocol = static_cast<char>(r[PC_PROTOCOL]);
-        e.EntryEmulation = static_cast<char>(r[PC_EMULATION]);
-        e.InfoFile[0] = 0;
-    }
-}
-
-void PatchPcPlus(const PhoneBook &book, uint8_t *image, size_t recordSize, bool hasSpeed)
-{
-    for (size_t c = 0; c < DialCodeCount; c++)
-        PutText(image + c * PC_CODE_SIZE, PC_CODE_SIZE, PC_CODE_SIZE - 1, book.DialingCodes[c]);
-    for (int i = 0; i < PhoneEntryCount; i++) {
-        if (!ChangedEntry(book, i))
-            continue;
-        uint8_t *r = image + PC_CODES + i * recordSize;
-        const PhoneEntry &e = book.Entries[i];
-        PutText(r + PC_NAME, 25, 24, e.Name);
-        PutText(r + PC_NUMBER, 21, 20, e.Number);
-        if (hasSpeed)
-            PutSpeed16(r + PC_SPEED, e.EntrySpeed);
-        r[PC_PARITY] = ParityToPcPlus(e.EntryParity);
-        r[PC_DATA_BITS] = e.EntryDataBits;
-        r[PC_STOP_BITS] = e.EntryStopBits;
-        r[PC_DUPLEX] = e.Duplex;
-        PutText(r + PC_SCRIPT, 9, 8, e.ScriptFile);
-        PutText(r + PC_LAST_CALL, 8, 8, e.LastCall);
-        r[PC_PROTOCOL] = static_cast<uint8_t>(e.EntryProtocol);
-        r[PC_EMULATION] = static_cast<uint8_t>(e.EntryEmulation);
-    }
-}
-
-// ---- Format 5, "Procomm" ---------------------------------------------------------------
-
-enum : size_t {
-    PR_HEADER = 150, PR_NAME = 0, PR_NUMBER = 25, PR_SPEED = 40, PR_PARITY = 46,
-    PR_DATA_BITS = 47, PR_STOP_BITS = 48, PR_DUPLEX = 49, PR_SCRIPT = 50, PR_SIZE = 60,
-    PR_RECORDS = 100,
-};
-static_assert(PR_HEADER + PR_RECORDS * PR_SIZE == 6150);
-
-void GetDigit(uint8_t &field, uint8_t c)
-{
-    if (c >= '0' && c <= '9')
-        field = static_cast<uint8_t>(c - '0');
-}
-
-void PutDigit(uint8_t *p, uint8_t v)
-{
-    if (v <= 9)
-        *p = static_cast<uint8_t>('0' + v);
-}
-
-void LoadProcomm(PhoneBook &book, const uint8_t *image)
-{
-    for (size_t i = 0; i < PR_RECORDS; i++) {
-        const uint8_t *r = image + PR_HEADER + i * PR_SIZE;
-        PhoneEntry &e = book.Entries[i];
-        GetText(e.Name, r + PR_NAME, 25);
-        TrimRight(e.Name);
-        if (std::strcmp(e.Name, "........................") == 0)
-            e.Name[0] = 0;
-        GetText(e.Number, r + PR_NUMBER, 15);
-        TrimRight(e.Number);
-        if (std::strcmp(e.Number, ". ... ...-....") == 0)
-            e.Number[0] = 0;
-        char digits[7];
-        GetText(digits, r + PR_SPEED, 6);
-        e.EntrySpeed = static_cast<int32_t>(std::strtol(digits, nullptr, 10));
-        GetParityLetter(e.EntryParity, r[PR_PARITY]);
-        GetDigit(e.EntryDataBits, r[PR_DATA_BITS]);
-        GetDigit(e.EntryStopBits, r[PR_STOP_BITS]);
-        e.Duplex = r[PR_DUPLEX] == 'Y' ? 1 : 0;
-        GetText(e.ScriptFile, r + PR_SCRIPT, 10);
-        TrimRight(e.ScriptFile);
-        e.InfoFile[0] = 0;
-    }
-}
-
-void PatchProcomm(const PhoneBook &book, uint8_t *image)
-{
-    for (size_t i = 0; i < PR_RECORDS; i++) {
-        if (!ChangedEntry(book, static_cast<int>(i)))
-            continue;
-        uint8_t *r = image + PR_HEADER + i * PR_SIZE;
-        const PhoneEntry &e = book.Entries[i];
-        PutText(r + PR_NAME, 25, 25, e.Name);
-        PutText(r + PR_NUMBER, 15, 15, e.Number);
+    const uint8_t *p = rec + r.at;
+    switch (r.codec) {
+    case C::Text:
+    case C::TrimmedText:
+        GetText(TextMember(e, r), r.memberSize, p, static_cast<size_t>(r.arg));
+        if (r.codec == C::TrimmedText) {
+            TrimRight(TextMember(e, r));
+            if (r.marker != nullptr && std::strcmp(TextMember(e, r), r.marker) == 0)
+                TextMember(e, r)[0] = 0;
+        }
+        break;
+    case C::Counted: GetCounted(TextMember(e, r), r.memberSize, p, r.width); break;
+    case C::U8: SetNumber(e, r, *p); break;
+    case C::U16: SetNumber(e, r, static_cast<uint16_t>(GetI16(p))); break;
+    case C::I32: SetNumber(e, r, GetI32(p)); break;
+    case C::ParityLetter:
+        if (ParityOfLetter(*p) >= 0)
+            SetNumber(e, r, ParityOfLetter(*p));
+        break;
+    case C::PcParity: SetNumber(e, r, SwapOddEven(*p)); break;
+    case C::SpeedCode:
+        if (*p < r.arg)
+            SetNumber(e, r, SpeedCodes[*p]);
+        break;
+    case C::Digit:
+        if (*p >= '0' && *p <= '9')
+            SetNumber(e, r, *p - '0');
+        break;
+    case C::Decimal: {
         char digits[16];
-        std::snprintf(digits, sizeof digits, "%ld", static_cast<long>(e.EntrySpeed));
-        PutText(r + PR_SPEED, 6, 6, digits);
-        PutParityLetter(r + PR_PARITY, e.EntryParity);
-        PutDigit(r + PR_DATA_BITS, e.EntryDataBits);
-        PutDigit(r + PR_STOP_BITS, e.EntryStopBits);
-        r[PR_DUPLEX] = e.Duplex ? 'Y' : 'N';
-        PutText(r + PR_SCRIPT, 10, 10, e.ScriptFile);
+        GetText(digits, sizeof digits, p, r.width);
+        SetNumber(e, r, std::strtol(digits, nullptr, 10));
+        break;
+    }
+    case C::DuplexLetter: SetNumber(e, r, *p == static_cast<uint8_t>(r.marker[0]) ? 1 : 0); break;
+    case C::TelixTerminal:
+        if (*p == 0)
+            SetNumber(e, r, 'T');
+        else if (*p <= 4)
+            SetNumber(e, r, 'A');
+        break;
+    case C::Flag: SetNumber(e, r, *p); break;
+    case C::Preset:
+        if (r.memberSize > 4)
+            TextMember(e, r)[0] = 0;
+        else
+            SetNumber(e, r, r.arg);
+        break;
+    case C::ConfigSpeed: SetNumber(e, r, Config.Speed); break;
     }
 }
 
-// ---- Format 6, Telix -------------------------------------------------------------------
-
-enum : size_t {
-    TX_HEADER = 64, TX_NAME = 0, TX_NUMBER = 25, TX_SPEED = 42, TX_DATA_BITS = 44,
-    TX_STOP_BITS = 45, TX_SCRIPT = 46, TX_TERMINAL = 66, TX_PROTOCOL = 67, TX_PASSWORD = 72,
-    TX_SIZE = 86,
-};
+void StoreField(const FieldRow &r, const PhoneEntry &e, uint8_t *rec)
+{
+    uint8_t *p = rec + r.at;
+    const long v = r.memberSize <= 4 ? GetNumber(e, r) : 0;
+    switch (r.codec) {
+    case C::Text:
+    case C::TrimmedText: PutText(p, r.width, static_cast<size_t>(r.arg), TextMember(e, r)); break;
+    case C::Counted: PutCounted(p, r.width, TextMember(e, r)); break;
+    case C::U8: *p = static_cast<uint8_t>(v); break;
+    case C::U16:
+        if (v >= 0 && v <= 0xFFFF)
+            PutI16(p, static_cast<int16_t>(static_cast<uint16_t>(v)));
+        break;
+    case C::I32: PutI32(p, static_cast<int32_t>(v)); break;
+    case C::ParityLetter:
+        if (v >= 0 && v <= 2)
+            *p = static_cast<uint8_t>("NEO"[v]);
+        break;
+    case C::PcParity: *p = SwapOddEven(v); break;
+    case C::SpeedCode:
+        for (int i = 0; i < r.arg; i++)
+            if (SpeedCodes[i] == v)
+                *p = static_cast<uint8_t>(i);
+        break;
+    case C::Digit:
+        if (v >= 0 && v <= 9)
+            *p = static_cast<uint8_t>('0' + v);
+        break;
+    case C::Decimal: {
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%ld", v);
+        PutText(p, r.width, r.width, digits);
+        break;
+    }
+    case C::DuplexLetter: *p = static_cast<uint8_t>(r.marker[v ? 0 : 1]); break;
+    case C::Flag: *p = 0; break;
+    case C::TelixTerminal:
+    case C::Preset:
+    case C::ConfigSpeed: break;
+    }
+}
 
 std::string QmodemPrePath(const std::string &bookPath)
 {
@@ -484,79 +503,74 @@ std::string QmodemPrePath(const std::string &bookPath)
 
 int ForeignRecordCount(int format)
 {
-    switch (format) {
-    case FormatOldVr: case FormatPcPlusTd: case FormatQmodem: case FormatBoyan:
-    case FormatQmodem50: case FormatProcommPlus:
-        return PhoneEntryCount;
-    case FormatProcomm:
-        return PR_RECORDS;
-    default:
-        return 0;
-    }
+    for (const BookLayout &l : Layouts)
+        if (l.format == format && l.writable)
+            return l.records;
+    return 0;
+}
+
+bool ForeignClearsTable(int format)
+{
+    for (const BookLayout &l : Layouts)
+        if (l.format == format)
+            return l.clearsTable;
+    return false;
 }
 
 void LoadForeignBook(PhoneBook &book, int format, const uint8_t *image, size_t size,
                      const std::string &bookPath)
 {
-    switch (format) {
-    case FormatOldVr: LoadOldVr(book, image); break;
-    case FormatPcPlusTd: LoadPcPlus(book, image, PC_SIZE, true); break;
-    case FormatProcommPlus: LoadPcPlus(book, image, PP_SIZE, false); break;
-    case FormatQmodem:
-        LoadQmodem(book, image);
-        ReadQmodemPre(book.DialingCodes, bookPath);
+    const BookLayout *l = LayoutOf(format, image, size);
+    if (l == nullptr)
+        return;
+    switch (l->codes) {
+    case Codes::None: break;
+    case Codes::NativeHeader:
+        for (size_t c = 0; c < DialCodeCount; c++)
+            GetSlot(book.DialingCodes[c], image + c * DialCodeSize, DialCodeSize);
         break;
-    case FormatQmodem50:
-        LoadQmodem50(book, image);
-        ReadQmodemPre(book.DialingCodes, bookPath);
+    case Codes::CodeRecords:
+        for (size_t c = 0; c < DialCodeCount; c++)
+            GetText(book.DialingCodes[c], DialCodeSize, image + c * CodeRecordSize, CodeRecordChars);
         break;
-    case FormatBoyan: LoadBoyan(book, image); break;
-    case FormatProcomm:
-        ClearPhoneBook(book);
-        book.LastEntryIndex = PR_RECORDS - 1;
-        LoadProcomm(book, image);
-        break;
-    default: break;
+    case Codes::QmodemPre: ReadQmodemPre(book.DialingCodes, bookPath); break;
     }
-    (void)size;
+    const int records = RecordsIn(*l, size);
+    for (int i = 0; i < records; i++) {
+        const uint8_t *rec = image + l->recordsAt + static_cast<size_t>(i) * l->recordSize;
+        PhoneEntry &e = book.Entries[i];
+        for (const FieldRow &r : l->rows)
+            LoadField(r, e, rec);
+        e.InfoFile[0] = 0;
+    }
 }
 
 void PatchForeignBook(const PhoneBook &book, int format, uint8_t *image, size_t size)
 {
-    switch (format) {
-    case FormatOldVr: PatchOldVr(book, image); break;
-    case FormatPcPlusTd: PatchPcPlus(book, image, PC_SIZE, true); break;
-    case FormatProcommPlus: PatchPcPlus(book, image, PP_SIZE, false); break;
-    case FormatQmodem: PatchQmodem(book, image); break;
-    case FormatQmodem50: PatchQmodem50(book, image); break;
-    case FormatBoyan: PatchBoyan(book, image); break;
-    case FormatProcomm: PatchProcomm(book, image); break;
-    default: break;
+    const BookLayout *l = LayoutOf(format, image, size);
+    if (l == nullptr || !l->writable)
+        return;
+    switch (l->codes) {
+    case Codes::None:
+    case Codes::QmodemPre: break;
+    case Codes::NativeHeader:
+        for (size_t c = 0; c < DialCodeCount; c++)
+            PutSlot(image + c * DialCodeSize, book.DialingCodes[c], DialCodeSize);
+        break;
+    case Codes::CodeRecords:
+        for (size_t c = 0; c < DialCodeCount; c++)
+            PutText(image + c * CodeRecordSize, CodeRecordSize, CodeRecordChars, book.DialingCodes[c]);
+        break;
     }
-    (void)size;
-}
-
-void LoadTelixRecords(PhoneBook &book, const uint8_t *image, size_t size)
-{
-    for (int i = 0; i < PhoneEntryCount; i++) {
-        const size_t at = TX_HEADER + static_cast<size_t>(i) * TX_SIZE;
-        if (at + TX_SIZE > size)
-            break;
-        const uint8_t *r = image + at;
-        PhoneEntry &e = book.Entries[i];
-        GetText(e.Name, r + TX_NAME, 25);
-        GetText(e.Number, r + TX_NUMBER, 17);
-        GetSpeedCode(e.EntrySpeed, r[TX_SPEED], 9);
-        e.EntryDataBits = r[TX_DATA_BITS];
-        e.EntryStopBits = r[TX_STOP_BITS];
-        GetText(e.ScriptFile, r + TX_SCRIPT, 12);
-        if (r[TX_TERMINAL] == 0)
-            e.EntryEmulation = 'T';
-        else if (r[TX_TERMINAL] <= 4)
-            e.EntryEmulation = 'A';
-        e.EntryProtocol = static_cast<char>(r[TX_PROTOCOL]);
-        GetText(e.Password, r + TX_PASSWORD, 14);
-        e.InfoFile[0] = 0;
+    const int records = RecordsIn(*l, size);
+    for (int i = 0; i < records; i++) {
+        const PhoneEntry &e = book.Entries[i];
+        if (e.Modified == 0)
+            continue;
+        uint8_t *rec = image + l->recordsAt + static_cast<size_t>(i) * l->recordSize;
+        for (const FieldRow &r : l->rows)
+            if (r.way == Way::Both)
+                StoreField(r, e, rec);
     }
 }
 
@@ -602,36 +616,4 @@ int WriteQmodemPre(const char (*codes)[DialCodeSize], const std::string &bookPat
         text.push_back('\n');
     }
     return ReplaceFile(QmodemPrePath(bookPath), text.data(), text.size(), error);
-}
-
-int ConvertTelixBook(const uint8_t *image, size_t size)
-{
-    static const char status[] =
-        "\xB1 Enter a new name for the converted Telix phone directory        \xB1 ESC=Abort \xB1";
-    if (Phone == nullptr)
-        return -1;
-    PhoneBook &book = *Phone;
-    char name[sizeof Config.PhoneFile];
-    SetSlot(name, "TLX2VR");
-    std::vector<uint8_t> native(NATIVE_SIZE);
-    for (;;) {
-        PhoneUi.Status(status);
-        if (PhoneUi.AskLine("Telix phone directories must be converted to VR format", name,
-                            sizeof name, 2) != 0)
-            return -1;
-        // Never overwrite a file the user already has.
-        if (name[0] == 0 || ExistsNoCase(name))
-            continue;
-        ClearPhoneBook(book);
-        LoadTelixRecords(book, image, size);
-        EncodeNativeBook(book, native.data());
-        std::string error;
-        if (CreateNewFile(name, native.data(), native.size(), error) == 0)
-            break;
-    }
-    std::memset(book.Marks, 0, sizeof book.Marks);
-    book.CurrentEntry = 0;
-    book.FirstShown = 0;
-    SetSlot(Config.PhoneFile, name);
-    return LoadPhoneBook(Config.PhoneFile);
 }

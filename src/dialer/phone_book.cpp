@@ -108,6 +108,38 @@ void PatchNative(const PhoneBook &book, uint8_t *image)
     }
 }
 
+// Asks for a new name, converts the Telix image into a new native file there and loads it:
+// 9, or -1 when the user gives up.
+int ConvertTelixBook(const uint8_t *image, size_t size)
+{
+    static const char status[] =
+        "\xB1 Enter a new name for the converted Telix phone directory        \xB1 ESC=Abort \xB1";
+    PhoneBook &book = Book();
+    char name[sizeof Config.PhoneFile];
+    SetSlot(name, "TLX2VR");
+    std::vector<uint8_t> native(NATIVE_SIZE);
+    for (;;) {
+        PhoneUi.Status(status);
+        if (PhoneUi.AskLine("Telix phone directories must be converted to VR format", name,
+                            sizeof name, 2) != 0)
+            return -1;
+        // Never overwrite a file the user already has.
+        if (name[0] == 0 || ExistsNoCase(name))
+            continue;
+        ClearPhoneBook(book);
+        LoadForeignBook(book, FormatTelix, image, size, "");
+        EncodeNativeBook(book, native.data());
+        std::string error;
+        if (CreateNewFile(name, native.data(), native.size(), error) == 0)
+            break;
+    }
+    std::memset(book.Marks, 0, sizeof book.Marks);
+    book.CurrentEntry = 0;
+    book.FirstShown = 0;
+    SetSlot(Config.PhoneFile, name);
+    return LoadPhoneBook(Config.PhoneFile);
+}
+
 } // namespace
 
 PhoneBookUi PhoneUi = {NoStatus, NoAnswer, NoNotice};
@@ -228,10 +260,14 @@ int LoadPhoneBook(const char *fileName)
         LastError = "cannot read all of " + path;
         return -1;
     }
-    if (format == FormatNative)
+    if (format == FormatNative) {
         DecodeNativeBook(book, image.data());
-    else if (format != FormatUnknown)
+    } else if (format != FormatUnknown) {
+        if (ForeignClearsTable(format))
+            ClearPhoneBook(book);
+        book.LastEntryIndex = ForeignRecordCount(format) - 1;
         LoadForeignBook(book, format, image.data(), image.size(), path);
+    }
     return format;
 }
 
@@ -320,6 +356,12 @@ int ClosePhoneBook()
     delete Phone;
     Phone = nullptr;
     return 0;
+}
+
+void ReleasePhoneBook()
+{
+    delete Phone;
+    Phone = nullptr;
 }
 
 int AddEntry(const char *name, const char *number)

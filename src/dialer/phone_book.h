@@ -4,24 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "dialer/dial_codes.h"
-#include "dialer/phone_entry.h"
-
-inline constexpr int PhoneEntryCount = 200;
-
-// Formats are told apart by file size alone.
-enum PhoneFormat {
-    FormatUnknown = 0,
-    FormatOldVr = 1,
-    FormatPcPlusTd = 2,
-    FormatQmodem = 3,
-    FormatBoyan = 4,
-    FormatProcomm = 5,
-    FormatTelix = 6,
-    FormatQmodem50 = 7,
-    FormatProcommPlus = 8,
-    FormatNative = 9,
-};
+#include "dialer/book_table.h"
 
 enum : size_t {
     NATIVE_CODES = 0,
@@ -29,16 +12,6 @@ enum : size_t {
     NATIVE_SIZE = NATIVE_ENTRIES + PhoneEntryCount * PE_SIZE,
 };
 static_assert(NATIVE_ENTRIES == 320 && NATIVE_SIZE == 43920);
-
-struct PhoneBook {
-    PhoneEntry Entries[PhoneEntryCount];
-    char DialingCodes[DialCodeCount][DialCodeSize];   // codes A to J
-    int LastEntryIndex;         // 199, or 99 while a Procomm directory is loaded
-    int BookFormat;
-    uint8_t Marks[PhoneEntryCount];   // 0 not marked, 1 marked, 2 marked and script to learn
-    int CurrentEntry;
-    int FirstShown;
-};
 
 // The one phone book; null until the first OpenPhoneBook (or LoadPhoneBook).
 extern PhoneBook *Phone;
@@ -74,6 +47,9 @@ const char *PhoneFormatName(int format);   // as the phone-book screen shows it
 // Saves into Config.PhoneFile and releases the table. When the save fails the table is kept
 // and -1 returned, so that nothing the user changed is dropped unnoticed.
 [[nodiscard]] int ClosePhoneBook();
+
+// Drops the table without saving it.
+void ReleasePhoneBook();
 
 // Zeroes the entries and dialing codes, then gives every entry the new-entry values.
 void ClearPhoneBook();

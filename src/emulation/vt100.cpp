@@ -284,6 +284,14 @@ void PrivateMode(int on) {
                 V.vt52Graphics = 0;
             }
             break;
+        case 3:
+            // 80 columns stay; a column switch still clears the screen and the margins as
+            // on the terminal, which hosts count on to start a clean page.
+            LineEnd();
+            V.regionTop = V.regionBottom = -1;
+            ApplyRegion();
+            TermClear();
+            break;
         case 5: on ? SetScreenColours(0, 7) : SetScreenColours(7, 0); break;
         case 6:
             V.originMode = on;

@@ -2,10 +2,39 @@
 
 #include <cctype>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "config/config_record.h"
 #include "config/file_names.h"
 #include "keys/macro_table.h"
+
+namespace {
+
+using HelpPairs = std::vector<std::pair<std::string, std::string>>;
+
+// Set while the help file on disk is not to be trusted: names come from the macro table.
+bool HelpInMemory = false;
+
+// COMMAND=KEYNAME for every macro whose text holds "{" and "}", in table order.
+HelpPairs PairsOfMacros()
+{
+    HelpPairs pairs;
+    for (int i = 0; i < MacroCount && i < MacroTableSize; i++) {
+        const MacroRecord &m = MacroTable[i];
+        const std::string text(m.text, strnlen(m.text, sizeof m.text));
+        const size_t open = text.find('{');
+        const size_t close = text.find('}');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        // COMMAND is the text between the first "{" and the first "}".
+        pairs.emplace_back(close > open ? text.substr(open + 1, close - open - 1) : std::string(),
+                           std::string(m.name, strnlen(m.name, sizeof m.name)));
+    }
+    return pairs;
+}
+
+} // namespace
 
 std::string HelpFileName()
 {
@@ -46,21 +75,32 @@ static std::string Upper(std::string s)
     return s;
 }
 
+int ForEachHelpPair(const std::function<void(const std::string &, const std::string &)> &pair)
+{
+    if (HelpInMemory) {
+        for (const auto &[command, key] : PairsOfMacros())
+            pair(command, key);
+        return 0;
+    }
+    FILE *f = std::fopen(ResolveNoCase(HelpFileName()).c_str(), "r");
+    if (f == nullptr)
+        return 1;
+    const int status = ReadHelpPairs(f, pair);
+    std::fclose(f);
+    return status;
+}
+
 std::string KeyForCommand(const char *command)
 {
     std::string found = "<Undefined!>";
-    FILE *f = std::fopen(ResolveNoCase(HelpFileName()).c_str(), "r");
-    if (f == nullptr)
-        return found;
     const std::string wanted = Upper(command ? command : "");
     bool have = false;
-    ReadHelpPairs(f, [&](const std::string &cmd, const std::string &key) {
+    ForEachHelpPair([&](const std::string &cmd, const std::string &key) {
         if (!have && Upper(cmd) == wanted) {
             found = key;
             have = true;
         }
     });
-    std::fclose(f);
     return found;
 }
 
@@ -76,17 +116,29 @@ int MakeHelpFile()
     FILE *f = std::fopen(ResolveNoCase(HelpFileName()).c_str(), "w");
     if (f == nullptr)
         return -1;
-    for (int i = 0; i < MacroCount && i < MacroTableSize; i++) {
-        const MacroRecord &m = MacroTable[i];
-        const std::string text(m.text, strnlen(m.text, sizeof m.text));
-        const size_t open = text.find('{');
-        const size_t close = text.find('}');
-        if (open == std::string::npos || close == std::string::npos)
-            continue;
-        // COMMAND is the text between the first "{" and the first "}".
-        const std::string command = close > open ? text.substr(open + 1, close - open - 1) : std::string();
-        std::fprintf(f, "%s=%.*s\n", command.c_str(), static_cast<int>(strnlen(m.name, sizeof m.name)), m.name);
-    }
+    for (const auto &[command, key] : PairsOfMacros())
+        std::fprintf(f, "%s=%s\n", command.c_str(), key.c_str());
     const bool bad = std::ferror(f) != 0;
-    return (std::fclose(f) != 0 || bad) ? -1 : 0;
+    if (std::fclose(f) != 0 || bad)
+        return -1;
+    HelpInMemory = false;
+    return 0;
+}
+
+bool HelpFileMatchesMacros()
+{
+    FILE *f = std::fopen(ResolveNoCase(HelpFileName()).c_str(), "r");
+    if (f == nullptr)
+        return false;
+    HelpPairs onDisk;
+    const int status = ReadHelpPairs(f, [&](const std::string &command, const std::string &key) {
+        onDisk.emplace_back(command, key);
+    });
+    std::fclose(f);
+    return status == 0 && onDisk == PairsOfMacros();
+}
+
+void KeepHelpInMemory()
+{
+    HelpInMemory = true;
 }

@@ -89,3 +89,15 @@ void TerminalWaitKey()
     tcflush(STDIN_FILENO, TCIFLUSH);
     tcsetattr(STDIN_FILENO, TCSANOW, &saved);
 }
+
+std::string ShellQuote(const char *text)
+{
+    std::string quoted = "'";
+    for (const char *p = text ? text : ""; *p; p++) {
+        if (*p == '\'')
+            quoted += "'\\''";
+        else
+            quoted += *p;
+    }
+    return quoted + "'";
+}

@@ -1,6 +1,7 @@
 // Running another program on the terminal the console hands over, and talking to that
 // terminal while the console is suspended.
 #pragma once
+#include <string>
 
 // Starts argv[0] (searched on PATH) with argv and waits for it. The child gets the default
 // actions for SIGINT and SIGQUIT; the program ignores them meanwhile, so Ctrl-C in the child
@@ -12,3 +13,6 @@ int RunChildProcess(const char *const argv[]);
 void TerminalSay(const char *text);
 // Waits for one key on the handed-over terminal; returns at once when there is none.
 void TerminalWaitKey();
+
+// Single-quotes text for the shell, so a file name is never read as shell syntax.
+std::string ShellQuote(const char *text);

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "config/config_record.h"
-#include "config/file_names.h"
 #include "keys/help_file.h"
+#include "keys/macro_file.h"
 #include "keys/macro_table.h"
 #include "platform/sync.h"
 #include "screen/console.h"
@@ -67,18 +67,14 @@ void LoadKeyNames(MenuState &m)
 {
     for (auto &name : m.keyNames)
         std::snprintf(name, sizeof name, "%s", "Undefined");
-    FILE *f = std::fopen(ResolveNoCase(HelpFileName()).c_str(), "r");
-    if (f == nullptr)
-        return;
-    const int status = ReadHelpPairs(f, [&](const std::string &command, const std::string &key) {
+    const int status = ForEachHelpPair([&](const std::string &command, const std::string &key) {
         const std::string word = Upper(command);
         for (int i = 0; i < CommandMenuCount; i++)
             if (word == CommandTable[i].word)
                 std::snprintf(m.keyNames[i], sizeof m.keyNames[i], "%s", key.c_str());
     });
-    if (status != 0)
-        (void)FileErrorAbort(f, "help");
-    std::fclose(f);
+    if (status < 0)
+        (void)FileErrorAbort(nullptr, "help");
 }
 
 void DrawItem(const MenuState &m, int i, bool current)
@@ -133,18 +129,12 @@ void DrawMenu(const MenuState &m)
 
 bool SaveMacroTable()
 {
-    if (!MacroSeams.saveMacros)
-        return false;
-    return MacroSeams.saveMacros() == 0;
+    return SaveMacros() == 0;
 }
 
 // Returns true when a key set was applied and the menu must be built again.
 bool ChooseKeySet(const MenuState &m)
 {
-    if (!MacroSeams.applyKeySet) {
-        ShowNotAvailable("Choosing a key set");
-        return false;
-    }
     ShowStatusText(KeySetHelp, m.helpRow);
     static const char Letters[] = "VPQTB";
     const int c = std::toupper(WaitKeyCode() & 0xFF);
@@ -153,7 +143,7 @@ bool ChooseKeySet(const MenuState &m)
         ShowStatusText(CommandsHelp, m.helpRow);
         return false;
     }
-    MacroSeams.applyKeySet(static_cast<int>(hit - Letters));
+    ApplyKeySet(static_cast<int>(hit - Letters));
     SaveMacroTable();
     return true;
 }

@@ -12,6 +12,7 @@
 #include "dialer/phone_screen.h"
 #include "emulation/emulation.h"
 #include "keys/help_file.h"
+#include "keys/key_editors.h"
 #include "keys/translate_tables.h"
 #include "platform/sync.h"
 #include "port/comm_port.h"
@@ -580,16 +581,15 @@ After PortConfigCommand(CommandRun &)
 
 After KeyConfigCommand(CommandRun &)
 {
-    if (RunSubsystem(Subsystems.keyboardMenu, "The keyboard setup")) {
-        LoadTranslateTable(TRANSLATE_INPUT);
-        LoadTranslateTable(TRANSLATE_OUTPUT);
-    }
+    KeyboardMenu();
+    LoadTranslateTable(TRANSLATE_INPUT);
+    LoadTranslateTable(TRANSLATE_OUTPUT);
     return After::Continue;
 }
 
 After MacroConfigCommand(CommandRun &)
 {
-    RunSubsystem(Subsystems.macroEditor, "The macro editor");
+    MacroEditor();
     return After::Continue;
 }
 

@@ -5,6 +5,7 @@
 #include "config/config_record.h"
 #include "emulation/emulation.h"
 #include "keys/translate_tables.h"
+#include "transfer/xfer_frontend.h"
 
 namespace {
 
@@ -34,6 +35,8 @@ void ReceiveOne(uint8_t b)
     ActiveEmulation().ReceiveChar(b, t);
     if (t == '\r' && Config.LineFeeds)
         ActiveEmulation().ReceiveChar('\n', TranslateAndHook('\n'));
+    // A download the remote side started runs once its start has been shown.
+    RunPendingAutoDownload();
 }
 
 void ReceiveBytes(const uint8_t *bytes, size_t n)

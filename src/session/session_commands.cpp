@@ -21,6 +21,7 @@
 #include "services/working_dir.h"
 #include "session/session_commands_dir.h"
 #include "session/shell.h"
+#include "session/shutdown.h"
 
 namespace {
 
@@ -256,5 +257,5 @@ void RunDosCommand(const char *word)
         // Nowhere better to go.
     }
     if (OpenPhoneBook() < 0)
-        std::exit(-1);
+        EndWithoutPhoneBook();
 }

@@ -93,18 +93,6 @@ int RunInteractiveShell(const char *before)
     return RunOnHandedOverTerminal(argv, before, nullptr, nullptr);
 }
 
-std::string ShellQuote(const char *text)
-{
-    std::string quoted = "'";
-    for (const char *p = text ? text : ""; *p; p++) {
-        if (*p == '\'')
-            quoted += "'\\''";
-        else
-            quoted += *p;
-    }
-    return quoted + "'";
-}
-
 void ShowShellError()
 {
     OpenWindow(1, 6, 65, 15, Config.MenuTextFg, Config.MenuBg, Config.MenuBorderFg,

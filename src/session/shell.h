@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+#include "platform/child_process.h"
+
 // COMSPEC when set and not empty, else SHELL, else /bin/sh.
 std::string ShellProgram();
 
@@ -23,9 +25,6 @@ int RunInteractiveShell(const char *before = nullptr);
 // How text is shown and a key awaited on the handed-over terminal; tests replace them.
 extern void (*ShellSay)(const char *text);
 extern void (*ShellWaitKey)();
-
-// Single-quotes text for the shell, so a file name is never read as shell syntax.
-std::string ShellQuote(const char *text);
 
 // The "Shell Error" window, closed by a key.
 void ShowShellError();

@@ -9,7 +9,7 @@
 #include "config/config_record.h"
 #include "dialer/phone_book.h"
 #include "emulation/emulation.h"
-#include "keys/macro_table.h"
+#include "keys/macro_file.h"
 #include "platform/console_ncurses.h"
 #include "port/comm_port.h"
 #include "screen/console.h"
@@ -18,15 +18,10 @@
 #include "session/subsystems.h"
 
 namespace {
+
 std::mutex shutdownMutex;
-}
 
-void RestoreTerminal()
-{
-    ConsoleRestoreTerminal();
-}
-
-void ShutdownProgram()
+[[noreturn]] void EndInOrder(const int *status, const std::string &why)
 {
     // Whoever comes second waits here until the process is gone.
     shutdownMutex.lock();
@@ -38,8 +33,7 @@ void ShutdownProgram()
     ClosePort();
     if (Config.ScrollBack && Subsystems.scrollBackStop)
         Subsystems.scrollBackStop();
-    if (MacroSeams.saveMacros)
-        (void)MacroSeams.saveMacros();
+    const bool macrosSaved = SaveMacrosAtExit() == 0;
     bool bookSaved = ClosePhoneBook() == 0;
     if (Config.LogEnabled)
         StopLog(1);
@@ -58,8 +52,39 @@ void ShutdownProgram()
         std::printf("Could not save the phone book %s: %s\n", Config.PhoneFile, PhoneBookError().c_str());
     if (!saved)
         std::printf("Could not save VR.CFG: %s\n", ConfigError().c_str());
+    if (!macrosSaved)
+        std::printf("Could not save the macros %s: %s\n", Config.MacroFile, MacroProblem().c_str());
+    if (!why.empty())
+        std::fprintf(stderr, "%s\n", why.c_str());
     std::fflush(nullptr);
     // Worker threads may be inside the console or the link: leave without running destructors.
     // Settings that could not be kept make the exit a failure for whoever started us.
-    _exit(saved ? 0 : 1);
+    _exit(status != nullptr ? *status : saved ? 0 : 1);
+}
+
+} // namespace
+
+void EndWithoutPhoneBook()
+{
+    std::string why = "Vantorel ends: no dialing directory was loaded (";
+    why += PhoneBookError().empty() ? std::string(Config.PhoneFile) + " could not be loaded"
+                                    : PhoneBookError();
+    why += ")";
+    ReleasePhoneBook();
+    ShutdownProgram(-1, why);
+}
+
+void RestoreTerminal()
+{
+    ConsoleRestoreTerminal();
+}
+
+void ShutdownProgram()
+{
+    EndInOrder(nullptr, "");
+}
+
+void ShutdownProgram(int status, const std::string &why)
+{
+    EndInOrder(&status, why);
 }

@@ -12,7 +12,7 @@
 #include "config/config_record.h"
 #include "dialer/phone_book.h"
 #include "emulation/emulation.h"
-#include "keys/macro_table.h"
+#include "keys/macro_file.h"
 #include "keys/translate_tables.h"
 #include "platform/console_ncurses.h"
 #include "platform/paths.h"
@@ -70,6 +70,26 @@ void ShowConfigProblem(const char *what)
     SleepMs(1500);
 }
 
+// Macros, help file and translate tables; what cannot be used is said, the defaults stand in.
+void LoadKeyFiles()
+{
+    const MacroLoad macros = LoadMacros();
+    if (macros == MACROS_FATAL)
+        ShutdownProgram(1, MacroProblem());
+    if (!MacroProblem().empty()) {
+        ConsolePrintf("%s\r\n", MacroProblem().c_str());
+        SleepMs(1500);
+    }
+    for (int which : {TRANSLATE_INPUT, TRANSLATE_OUTPUT}) {
+        LoadTranslateTable(which);
+        if (!TranslateProblem().empty()) {
+            ConsolePrintf("%s\r\n", TranslateProblem().c_str());
+            SleepMs(1500);
+            break;
+        }
+    }
+}
+
 }  // namespace
 
 int RunVantorel(int argc, char **argv)
@@ -109,17 +129,12 @@ int RunVantorel(int argc, char **argv)
         SetTextMode(TEXT_MODE_TALL);
     SetTextWindow(1, 1, 80, Config.ScreenRows - Config.StatusLine);
 
-    if (OpenPhoneBook() < 0) {
-        RestoreTerminal();
-        std::_Exit(-1);
-    }
-    if (MacroSeams.loadMacros)
-        MacroSeams.loadMacros();
+    if (OpenPhoneBook() < 0)
+        EndWithoutPhoneBook();
+    LoadKeyFiles();
     ScrollOnWrite = true;
     TermInit(Config.ScreenRows - Config.StatusLine);
     SelectEmulation(Config.Emulation);
-    LoadTranslateTable(TRANSLATE_INPUT);
-    LoadTranslateTable(TRANSLATE_OUTPUT);
 
     SetCursorShape(CURSOR_HIDDEN);
     SetTextBackground(0);

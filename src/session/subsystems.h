@@ -48,10 +48,6 @@ struct SubsystemTable {
     std::function<int()> firstRunSetup;
     std::function<void()> portMenu;
     std::function<void()> emulationMenu;
-
-    // Keyboard customisation: the macro editor and the translate tables' keyboard menu.
-    std::function<void()> macroEditor;
-    std::function<void()> keyboardMenu;
 };
 
 extern SubsystemTable Subsystems;

@@ -15,7 +15,10 @@
 #include "session/session_commands.h"
 #include "session/shutdown.h"
 #include "session/subsystems.h"
+#include "session/shell.h"
 #include "session/wait_text.h"
+#include "transfer/protocol_table.h"
+#include "transfer/xfer_frontend.h"
 
 namespace {
 
@@ -39,6 +42,11 @@ void EditFileFromDialer(const char *file)
     EditFile(file);
 }
 
+int RunProtocolCommand(const char *command)
+{
+    return RunShellCommand(command);
+}
+
 }  // namespace
 
 void WireProgram()
@@ -59,9 +67,16 @@ void WireProgram()
     // The receive thread's chain, in the order the slots are called.
     SetReceiveHook(HOOK_LEARNING, nullptr);
     SetReceiveHook(HOOK_WAIT_FOR_TEXT, MatchText);
-    SetReceiveHook(HOOK_AUTO_DOWNLOAD, nullptr);
+    SetReceiveHook(HOOK_AUTO_DOWNLOAD, AutoReceiveCheck);
     SetReceiveHook(HOOK_NUMBER_DETECT, DetectNumber);
 
-    // None of them is built in yet: their commands say so.
+    // External protocol programs run through the shell the session commands use.
+    XferFrontEndSeams.runCommand = RunProtocolCommand;
+    XferFrontEndSeams.shellError = ShowShellError;
+
+    // The subsystems built in so far; the commands of the others say they are not available.
     Subsystems = SubsystemTable{};
+    Subsystems.receiveMenu = ReceiveMenu;
+    Subsystems.sendMenu = SendMenu;
+    Subsystems.detectProtocols = RegisterProtocols;
 }

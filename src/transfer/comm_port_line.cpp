@@ -44,10 +44,20 @@ bool CommPortLine::Carrier()
 
 void CommPortLine::SendBreak(int) { ::SendBreak(); }
 
-void CommPortLine::SetTransferFraming() { OpenPort(Config.Port, Config.Speed, 0, 8, 1); }
+void CommPortLine::SetTransferFraming()
+{
+    // A line that already runs 8 data bits without parity is left alone: setting it again
+    // would only cost the settling pause of the open.
+    framingChanged_ = !(Config.Parity == 0 && Config.DataBits == 8 && Config.StopBits != 2);
+    if (framingChanged_)
+        OpenPort(Config.Port, Config.Speed, 0, 8, 1);
+}
 
 void CommPortLine::RestoreFraming()
 {
+    if (!framingChanged_)
+        return;
+    framingChanged_ = false;
     OpenPort(Config.Port, Config.Speed, Config.Parity, Config.DataBits, Config.StopBits);
 }
 

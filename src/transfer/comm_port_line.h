@@ -12,6 +12,9 @@ public:
     void SendBreak(int ms) override;
     void SetTransferFraming() override;   // 8 data bits, no parity, 1 stop bit
     void RestoreFraming() override;       // the configured Parity, DataBits, StopBits
+
+private:
+    bool framingChanged_ = false;
 };
 
 // The one instance the front-end's runs use when no other line is attached.

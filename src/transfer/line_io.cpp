@@ -170,6 +170,14 @@ void LineConsume(size_t n)
     Xs.bytesRead += static_cast<long>(n);
 }
 
+void LineUnread()
+{
+    if (inPos > 0) {
+        --inPos;
+        --Xs.bytesRead;
+    }
+}
+
 long LineReceivedCount()
 {
     if (inPos < inLen)
@@ -191,8 +199,8 @@ void DrainInput()
 void LineFlushPort()
 {
     LineFlushOutput();
-    if (line)
-        line->Purge();
+    // Only what came in is dropped: what went out is meant for the peer, and flushing the
+    // driver's output would cut off the answer or the cancel sequence just written.
     DrainInput();
 }
 
@@ -216,6 +224,19 @@ void LineSendBlock(const uint8_t *buf, size_t n)
     }
     std::memcpy(outBuf + outLen, buf, n);
     outLen += n;
+}
+
+uint8_t *LineOutputSpace(size_t n)
+{
+    if (outLen + n > sizeof outBuf)
+        LineFlushOutput();
+    return outBuf + outLen;
+}
+
+void LineOutputCommit(size_t k)
+{
+    outLen += k;
+    totalSent += static_cast<long>(k);
 }
 
 void LineFlushOutput()

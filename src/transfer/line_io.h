@@ -23,6 +23,8 @@ int GetByteTx(int tenths);
 // n of those bytes (counted as read).
 const uint8_t *LineBuffered(size_t &count);
 void LineConsume(size_t n);
+// Puts back the byte the last reader took from the buffered input.
+void LineUnread();
 
 // Bytes that can be taken now without waiting.
 long LineReceivedCount();
@@ -32,6 +34,10 @@ void LineFlushPort();
 
 void LineSendByte(uint8_t b);
 void LineSendBlock(const uint8_t *buf, size_t n);
+// Room for up to n bytes (n at most half the output buffer) at the end of the output buffer,
+// for encoders that write there directly; LineOutputCommit(k) sends the k bytes put there.
+uint8_t *LineOutputSpace(size_t n);
+void LineOutputCommit(size_t k);
 // Pushes buffered output to the line.
 void LineFlushOutput();
 

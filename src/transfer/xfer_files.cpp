@@ -18,6 +18,9 @@
 #include "transfer/xfer_status.h"
 
 namespace {
+// The length of the file being received, as XferShowProgress reports it.
+long outLength = 0;
+
 bool Exists(const std::string &path)
 {
     struct stat st;
@@ -45,6 +48,17 @@ mode_t CurrentUmask()
 }
 }
 
+std::string WithoutControls(const char *text)
+{
+    std::string cleaned = text ? text : "";
+    for (char &c : cleaned) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F)
+            c = '_';
+    }
+    return cleaned;
+}
+
 std::string SafeReceivedName(const char *received, bool hasInfo)
 {
     std::string name = received;
@@ -58,11 +72,7 @@ std::string SafeReceivedName(const char *received, bool hasInfo)
     size_t cut = name.find_last_of("/\\");
     if (cut != std::string::npos)
         name.erase(0, cut + 1);
-    for (char &c : name) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F)
-            c = '_';
-    }
+    name = WithoutControls(name.c_str());
     if (name.size() > 255)
         name.resize(255);
     if (name == "." || name == "..")
@@ -121,9 +131,12 @@ int OpenReceivedFile(const uint8_t *buf, int len)
                 c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     if (name.empty()) {
-        XferShowName(received);
+        // Shown and logged as accepted names are kept: no control character reaches the
+        // log or the window, so an offered name cannot forge or garble their lines.
+        const std::string shown = WithoutControls(received);
+        XferShowName(shown.c_str());
         XferReportError("Bad file name");
-        LogLine("Refused file name: %.80s", received);
+        LogLine("Refused file name: %.80s", shown.c_str());
         return -1;
     }
     std::string path = DownloadDirectory() + name;
@@ -164,6 +177,9 @@ int OpenReceivedFile(const uint8_t *buf, int len)
         close(fd);
         return -1;
     }
+    std::setvbuf(Xs.outFile, nullptr, _IOFBF, FileBufferSize);
+    struct stat st;
+    outLength = append && fstat(fd, &st) == 0 ? static_cast<long>(st.st_size) : 0;
     std::snprintf(Xs.localName, sizeof Xs.localName, "%s", path.c_str());
     Xs.eofSeen = false;
     return 0;
@@ -203,6 +219,7 @@ void WriteReceivedData(const uint8_t *data, int n)
     if (!Xs.textMode) {
         failed = std::fwrite(data, 1, static_cast<size_t>(n), Xs.outFile) != static_cast<size_t>(n);
         Xs.bytesWritten += n;
+        outLength += n;
     } else {
         for (int i = 0; i < n && !Xs.eofSeen && !failed; ++i) {
             uint8_t c = data[i];
@@ -214,6 +231,7 @@ void WriteReceivedData(const uint8_t *data, int n)
             }
             failed = std::fputc(c, Xs.outFile) == EOF;
             ++Xs.bytesWritten;
+            ++outLength;
         }
     }
     if (failed) {
@@ -221,7 +239,8 @@ void WriteReceivedData(const uint8_t *data, int n)
         LogLine("Cancelled: Write error: disk full?");
         XferAbort();
     }
-    XferShowProgress(std::ftell(Xs.outFile));
+    // The length kept here, not asked of the stream: ftell costs a system call per subpacket.
+    XferShowProgress(outLength);
 }
 
 std::vector<std::string> SplitSendList(const char *list)

@@ -1,13 +1,21 @@
 // What every protocol does with files: naming received files inside the download directory,
 // opening, writing and closing them, and splitting the send list.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+// Stdio buffer of the files a transfer reads and writes: a few large system calls instead of
+// one per 4 KB.
+constexpr size_t FileBufferSize = 64 * 1024;
+
 // The file-name part of a name offered by the remote side, made safe: no directories, no
 // "." or "..", no control characters. Empty when nothing usable is left.
 std::string SafeReceivedName(const char *received, bool hasInfo);
+
+// text with every control character (below 0x20, and DEL) turned into '_'.
+std::string WithoutControls(const char *text);
 
 // The download directory (or the working directory) with a final '/'.
 std::string DownloadDirectory();

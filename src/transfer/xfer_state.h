@@ -72,6 +72,11 @@ struct XferState {
     int filesOpened;
     int filesFailed;
 
+    // Block protocols
+    bool firstBlock;           // until the first block is answered or received
+    int lastFailChar;          // first character of the previous failed read (CAN CAN)
+    long blocksSent;           // 128-byte records acknowledged
+
     // Receiving file
     FILE *outFile;
     long bytesLeft;

@@ -91,6 +91,23 @@ const char *XferThousands(long n, char *buf, int size)
     return buf;
 }
 
+const char *XferCountIn7(long n, char *buf, int size)
+{
+    // Grouped digits while they fit; beyond that whole K, then whole M, so that a count never
+    // loses its last digits to the cut (1,052,672 is 1,028K, not 1,052,6).
+    static const char *const Units[] = {"", "K", "M", "G"};
+    char digits[32];
+    for (int unit = 0; unit < 4; ++unit, n /= 1024) {
+        XferThousands(n, digits, sizeof digits);
+        if (std::strlen(digits) + std::strlen(Units[unit]) <= 7) {
+            std::snprintf(buf, static_cast<size_t>(size), "%s%s", digits, Units[unit]);
+            return buf;
+        }
+    }
+    std::snprintf(buf, static_cast<size_t>(size), "%s", "*******");
+    return buf;
+}
+
 void XferSetKeyboard(const XferKeyboardOps *ops) { keyboard = ops ? ops : &consoleKeyboard; }
 
 bool XferKeyWaiting() { return keyboard->peek() != 0; }
@@ -205,16 +222,20 @@ void XferShowProgress(long bytes)
         if (size < 0) {
             shown = XferThousands(bytes, a, sizeof a);
         } else {
-            std::snprintf(buf, sizeof buf, "%.7s of %.7s", XferThousands(bytes, a, sizeof a),
-                          XferThousands(size, b, sizeof b));
+            std::snprintf(buf, sizeof buf, "%.7s of %.7s", XferCountIn7(bytes, a, sizeof a),
+                          XferCountIn7(size, b, sizeof b));
             shown = buf;
         }
+        // The field runs to the CPS label; a shorter count leaves no digits of a longer one.
+        shown.resize(18, ' ');
         PutAt(10, 10, TextAttr(), shown);
     }
 
     if (size > 0 && XferProgress.rate > 0)
         XferShowTimeLeft(size, bytes, XferProgress.rate, draw);
-    XferCheckKeyboard();
+    // Looking at the keyboard is a system call; a fast link makes thousands of steps a second.
+    if (draw)
+        XferCheckKeyboard();
 }
 
 void XferShowTimeLeft(long size, long bytes, long rate, bool draw)

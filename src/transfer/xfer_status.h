@@ -50,3 +50,5 @@ void XferTerminate();
 
 // "1,234,567" in a buffer of the caller.
 const char *XferThousands(long n, char *buf, int size);
+// A count in at most 7 characters: "999,999", else "1,028K", "2,047M"...
+const char *XferCountIn7(long n, char *buf, int size);

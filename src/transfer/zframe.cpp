@@ -47,8 +47,6 @@ struct EscapeTables {
 };
 const EscapeTables escapeTables;
 
-uint8_t escapeBuffer[2 * 1024 + 16];
-
 const char hexDigits[] = "0123456789abcdef";
 
 void SendHex(uint8_t b)
@@ -261,9 +259,10 @@ size_t EscapeWithCheck(uint8_t *dst, const uint8_t *src, size_t n, uint32_t &che
 void SendSubpacket(const uint8_t *data, size_t n, uint8_t end)
 {
     uint32_t check = Xs.txCrc32 ? 0xFFFFFFFFu : 0u;
-    size_t len = Xs.txCrc32 ? EscapeWithCheck<true>(escapeBuffer, data, n, check)
-                            : EscapeWithCheck<false>(escapeBuffer, data, n, check);
-    LineSendBlock(escapeBuffer, len);
+    // Escaped straight into the line's output buffer: the frame leaves in one write, uncopied.
+    uint8_t *out = LineOutputSpace(2 * n);
+    size_t len = Xs.txCrc32 ? EscapeWithCheck<true>(out, data, n, check) : EscapeWithCheck<false>(out, data, n, check);
+    LineOutputCommit(len);
     uint8_t tail[2] = {ZDLE, end};
     LineSendBlock(tail, 2);
     Xs.lastSent = end;

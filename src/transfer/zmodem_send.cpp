@@ -1,5 +1,6 @@
 // EngineSend, the send list and the ZMODEM sender.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -325,6 +326,7 @@ int SendOneFile(const std::string &path)
         ++Xs.filesFailed;
         return 0;
     }
+    std::setvbuf(Xs.inFile, nullptr, _IOFBF, FileBufferSize);
     Xs.lastBlockLen = -1;
     Xs.noReread = false;
     struct stat st{};

@@ -33,113 +33,258 @@ void ExpectStringsTerminated(const PhoneBook &b)
 
 } // namespace
 
-class ForeignBookTest : public BookTest {};
+namespace {
 
-TEST_F(ForeignBookTest, OldVr)
+// Bytes laid into a file image.
+struct Put {
+    size_t at;
+    std::string bytes;
+};
+
+Put Z(size_t at, const char *s) { return {at, std::string(s) + '\0'}; }   // text and a NUL
+Put Chars(size_t at, const char *s) { return {at, s}; }
+Put Counted(size_t at, const char *s) { return {at, char(std::strlen(s)) + std::string(s)}; }
+Put Raw(size_t at, std::initializer_list<uint8_t> b) { return {at, std::string(b.begin(), b.end())}; }
+Put Le16(size_t at, unsigned v) { return Raw(at, {uint8_t(v), uint8_t(v >> 8)}); }
+Put Le32(size_t at, uint32_t v)
 {
-    std::vector<uint8_t> f = Noise(20920);
-    for (int c = 0; c < 10; c++)
-        f[c * 32 + 31] = 0;
-    PutCStr(f, 0, "9,");
-    auto rec = [](int i) { return 320 + i * 103; };
-    for (int i = 0; i < 200; i++)
-        f[rec(i) + 102] = 0;   // stored unmodified
-    const size_t r = rec(1);
-    PutCStr(f, r + 0, "Old Board");
-    PutCStr(f, r + 31, "555-0001");
-    PutLe32(f, r + 52, 2400);
-    PutBytes(f, r + 56, {7, 1, 2});
-    PutCStr(f, r + 59, "pw");
-    PutCStr(f, r + 74, "OLD.CMD");
-    PutBytes(f, r + 87, {1});
-    PutCStr(f, r + 88, "01/02/93");
-    PutBytes(f, r + 97, {0x44});
-    PutLe16(f, r + 98, 7);
-    PutBytes(f, r + 100, {'A', 'Z', 0});
-
-    const std::vector<uint8_t> got = EditAndSave(FormatOldVr, f, [](PhoneBook &b) {
-        const PhoneEntry &e = b.Entries[1];
-        EXPECT_STREQ(b.DialingCodes[0], "9,");
-        EXPECT_STREQ(e.Name, "Old Board");
-        EXPECT_STREQ(e.Number, "555-0001");
-        EXPECT_EQ(e.EntrySpeed, 2400);
-        EXPECT_EQ(e.EntryDataBits, 7);
-        EXPECT_EQ(e.EntryParity, 1);
-        EXPECT_EQ(e.EntryStopBits, 2);
-        EXPECT_STREQ(e.Password, "pw");
-        EXPECT_STREQ(e.ScriptFile, "OLD.CMD");
-        EXPECT_EQ(e.Duplex, 1);
-        EXPECT_STREQ(e.LastCall, "01/02/93");
-        EXPECT_EQ(e.Reserved, 0x44);
-        EXPECT_EQ(e.TotalCalls, 7);
-        EXPECT_EQ(e.EntryEmulation, 'A');
-        EXPECT_EQ(e.EntryProtocol, 'Z');
-        EXPECT_STREQ(e.InfoFile, "");
-        PhoneEntry &m = b.Entries[1];
-        SetSlot(m.Name, "A much longer name than thirty characters");
-        SetSlot(m.Password, "fifteen chars!!");
-        m.TotalCalls = 8;
-        m.Modified = 1;
-    });
-    std::vector<uint8_t> expected = f;
-    PutCStr(expected, r + 0, "A much longer name than thirty");
-    PutChars(expected, r + 59, "fifteen chars!");
-    PutBytes(expected, r + 73, {0});
-    PutLe16(expected, r + 98, 8);
-    EXPECT_EQ(got, expected) << Diff(expected, got);
-    EXPECT_EQ(Phone->Entries[1].Modified, 0);
+    return Raw(at, {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
 }
 
-TEST_F(ForeignBookTest, QmodemVariantA)
+// The same put at `every` bytes, `count` times: one per code record or per entry record.
+std::vector<Put> Every(size_t count, size_t every, const Put &p)
 {
-    std::vector<uint8_t> f = Noise(23600);
-    auto rec = [](int i) { return static_cast<size_t>(i) * 118; };
-    const size_t r = rec(0);
-    PutCounted(f, r + 0, "Q Board");
-    PutCounted(f, r + 30, "555-0003");
-    PutLe16(f, r + 50, 9600);
-    PutBytes(f, r + 52, {8});
-    PutBytes(f, r + 54, {1});
-    PutBytes(f, r + 56, {1});
-    PutCounted(f, r + 57, "Q.SCR");
-    PutCounted(f, r + 70, "03/04/95");
-    PutLe16(f, r + 79, 12);
-    PutBytes(f, r + 85, {'Z', 'H'});
-    PutCounted(f, r + 87, "qpw");
-    WriteBytes("QMODEM.PRE", {'9', ',', '\r', '\n', '*', '7', '0', '\n'});
+    std::vector<Put> out;
+    for (size_t i = 0; i < count; i++)
+        out.push_back({p.at + i * every, p.bytes});
+    return out;
+}
 
-    const std::vector<uint8_t> got = EditAndSave(FormatQmodem, f, [](PhoneBook &b) {
-        const PhoneEntry &e = b.Entries[0];
-        EXPECT_STREQ(e.Name, "Q Board");
-        EXPECT_STREQ(e.Number, "555-0003");
-        EXPECT_EQ(e.EntrySpeed, 9600);
-        EXPECT_EQ(e.EntryDataBits, 8);
-        EXPECT_EQ(e.EntryStopBits, 1);
-        EXPECT_EQ(e.EntryParity, 1);
-        EXPECT_STREQ(e.ScriptFile, "Q.SCR");
-        EXPECT_STREQ(e.LastCall, "03/04/95");
-        EXPECT_EQ(e.TotalCalls, 12);
-        EXPECT_EQ(e.EntryProtocol, 'Z');
-        EXPECT_EQ(e.Duplex, 1);
-        EXPECT_STREQ(e.Password, "qpw");
-        EXPECT_STREQ(b.DialingCodes[0], "9,");
-        EXPECT_STREQ(b.DialingCodes[1], "*70");
-        PhoneEntry &m = b.Entries[0];
-        SetSlot(m.Name, "Renamed");
-        m.EntrySpeed = 19200;
-        m.EntryParity = 2;
-        m.Duplex = 0;
-        m.Modified = 1;
-        SetSlot(b.DialingCodes[2], "1,");
-    });
-    std::vector<uint8_t> expected = f;
-    PutCounted(expected, r + 0, "Renamed");
-    PutLe16(expected, r + 50, 19200);
-    PutBytes(expected, r + 56, {2});
-    PutBytes(expected, r + 86, {'F'});
-    EXPECT_EQ(got, expected) << Diff(expected, got);
-    const std::vector<uint8_t> pre = ReadBytes("QMODEM.PRE");
-    EXPECT_EQ(std::string(pre.begin(), pre.end()), "9,\n*70\n1,\n\n\n\n\n\n\n\n");
+std::vector<Put> operator+(std::vector<Put> a, const std::vector<Put> &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+void Apply(std::vector<uint8_t> &img, size_t base, const std::vector<Put> &puts)
+{
+    for (const Put &p : puts)
+        for (size_t i = 0; i < p.bytes.size(); i++)
+            img.at(base + p.at + i) = static_cast<uint8_t>(p.bytes[i]);
+}
+
+// An entry field (or "Code A".."Code J") by name, as text: numbers in decimal, letters as such.
+struct FieldName {
+    const char *name;
+    size_t offset;
+    size_t size;
+    char kind;   // 's' string, 'c' letter, '1', '2', '4' unsigned/signed number of that width
+};
+const FieldName EntryFields[] = {
+    {"Name", offsetof(PhoneEntry, Name), sizeof(PhoneEntry::Name), 's'},
+    {"Number", offsetof(PhoneEntry, Number), sizeof(PhoneEntry::Number), 's'},
+    {"EntrySpeed", offsetof(PhoneEntry, EntrySpeed), sizeof(PhoneEntry::EntrySpeed), '4'},
+    {"EntryDataBits", offsetof(PhoneEntry, EntryDataBits), sizeof(PhoneEntry::EntryDataBits), '1'},
+    {"EntryParity", offsetof(PhoneEntry, EntryParity), sizeof(PhoneEntry::EntryParity), '1'},
+    {"EntryStopBits", offsetof(PhoneEntry, EntryStopBits), sizeof(PhoneEntry::EntryStopBits), '1'},
+    {"Password", offsetof(PhoneEntry, Password), sizeof(PhoneEntry::Password), 's'},
+    {"ScriptFile", offsetof(PhoneEntry, ScriptFile), sizeof(PhoneEntry::ScriptFile), 's'},
+    {"Duplex", offsetof(PhoneEntry, Duplex), sizeof(PhoneEntry::Duplex), '1'},
+    {"LastCall", offsetof(PhoneEntry, LastCall), sizeof(PhoneEntry::LastCall), 's'},
+    {"Reserved", offsetof(PhoneEntry, Reserved), sizeof(PhoneEntry::Reserved), '1'},
+    {"TotalCalls", offsetof(PhoneEntry, TotalCalls), sizeof(PhoneEntry::TotalCalls), '2'},
+    {"EntryEmulation", offsetof(PhoneEntry, EntryEmulation), sizeof(PhoneEntry::EntryEmulation), 'c'},
+    {"EntryProtocol", offsetof(PhoneEntry, EntryProtocol), sizeof(PhoneEntry::EntryProtocol), 'c'},
+    {"InfoFile", offsetof(PhoneEntry, InfoFile), sizeof(PhoneEntry::InfoFile), 's'},
+};
+
+const FieldName &Lookup(const std::string &name)
+{
+    for (const FieldName &f : EntryFields)
+        if (name == f.name)
+            return f;
+    ADD_FAILURE() << "no field " << name;
+    return EntryFields[0];
+}
+
+std::string FieldText(PhoneBook &b, int entry, const std::string &name)
+{
+    if (name.rfind("Code ", 0) == 0)
+        return b.DialingCodes[name[5] - 'A'];
+    const FieldName &f = Lookup(name);
+    const char *m = reinterpret_cast<const char *>(&b.Entries[entry]) + f.offset;
+    switch (f.kind) {
+    case 's': return m;
+    case 'c': return std::string(1, *m);
+    case '1': return std::to_string(static_cast<uint8_t>(*m));
+    case '2': { uint16_t v; std::memcpy(&v, m, 2); return std::to_string(v); }
+    default: { int32_t v; std::memcpy(&v, m, 4); return std::to_string(v); }
+    }
+}
+
+void SetField(PhoneBook &b, int entry, const std::string &name, const std::string &value)
+{
+    if (name.rfind("Code ", 0) == 0) {
+        SetSlot(b.DialingCodes[name[5] - 'A'], value.c_str());
+        return;
+    }
+    const FieldName &f = Lookup(name);
+    char *m = reinterpret_cast<char *>(&b.Entries[entry]) + f.offset;
+    const long n = std::strtol(value.c_str(), nullptr, 10);
+    switch (f.kind) {
+    case 's': SetSlot(m, f.size, value.c_str()); break;
+    case 'c': *m = value[0]; break;
+    case '1': *m = static_cast<char>(n); break;
+    case '2': { const auto v = static_cast<uint16_t>(n); std::memcpy(m, &v, 2); break; }
+    default: { const auto v = static_cast<int32_t>(n); std::memcpy(m, &v, 4); break; }
+    }
+    b.Entries[entry].Modified = 1;
+}
+
+struct Value {
+    const char *field;
+    const char *text;
+};
+
+// One format: bytes of a file laid over noise, what loading makes of one entry, the changes
+// made to it, and the bytes saving changes in the file.
+struct FormatCase {
+    const char *what;
+    int format;
+    size_t size;
+    size_t record;            // where the entry's record starts
+    int entry;
+    std::vector<Put> file;    // offsets from the start of the file
+    std::vector<Put> fields;  // offsets in the record
+    std::vector<Value> loaded;
+    std::vector<Value> edits;
+    std::vector<Put> written; // offsets from the start of the file
+    std::vector<Put> writtenFields;   // offsets in the record
+    long configSpeed = 2400;
+};
+
+const FormatCase FormatCases[] = {
+    {"OLD VR", FormatOldVr, 20920, 320 + 103, 1,
+     // Code slots terminated and every record stored unmodified.
+     Every(10, 32, Raw(31, {0})) + std::vector<Put>{Z(0, "9,")} + Every(200, 103, Raw(320 + 102, {0})),
+     {Z(0, "Old Board"), Z(31, "555-0001"), Le32(52, 2400), Raw(56, {7, 1, 2}), Z(59, "pw"),
+      Z(74, "OLD.CMD"), Raw(87, {1}), Z(88, "01/02/93"), Raw(97, {0x44}), Le16(98, 700),
+      Raw(100, {'A', 'Z', 0})},
+     {{"Code A", "9,"}, {"Name", "Old Board"}, {"Number", "555-0001"}, {"EntrySpeed", "2400"},
+      {"EntryDataBits", "7"}, {"EntryParity", "1"}, {"EntryStopBits", "2"}, {"Password", "pw"},
+      {"ScriptFile", "OLD.CMD"}, {"Duplex", "1"}, {"LastCall", "01/02/93"}, {"Reserved", "68"},
+      {"TotalCalls", "700"}, {"EntryEmulation", "A"}, {"EntryProtocol", "Z"}, {"InfoFile", ""}},
+     {{"Name", "A much longer name than thirty characters"}, {"Password", "fifteen chars!!"},
+      {"TotalCalls", "800"}},
+     {},
+     {Z(0, "A much longer name than thirty"), Chars(59, "fifteen chars!"), Raw(73, {0}), Le16(98, 800)}},
+
+    {"Qmodem, variant A", FormatQmodem, 23600, 0, 0, {},
+     {Counted(0, "Q Board"), Counted(30, "555-0003"), Le16(50, 9600), Raw(52, {8}), Raw(54, {1}),
+      Raw(56, {1}), Counted(57, "Q.SCR"), Counted(70, "03/04/95"), Le16(79, 12), Raw(85, {'Z', 'H'}),
+      Counted(87, "qpw")},
+     {{"Name", "Q Board"}, {"Number", "555-0003"}, {"EntrySpeed", "9600"}, {"EntryDataBits", "8"},
+      {"EntryStopBits", "1"}, {"EntryParity", "1"}, {"ScriptFile", "Q.SCR"}, {"LastCall", "03/04/95"},
+      {"TotalCalls", "12"}, {"EntryProtocol", "Z"}, {"Duplex", "1"}, {"Password", "qpw"}},
+     {{"Name", "Renamed"}, {"EntrySpeed", "19200"}, {"EntryParity", "2"}, {"Duplex", "0"}},
+     {},
+     {Counted(0, "Renamed"), Le16(50, 19200), Raw(56, {2}), Raw(86, {'F'})}},
+
+    {"Qmodem50", FormatQmodem50, 23800, 119 * 2, 2, {},
+     {Counted(0, "Fifty"), Counted(28, "555-0050"), Counted(48, "pass"), Le32(63, 57600),
+      Raw(67, {8, 1, 'N'}), Counted(71, "FIFTY.SCR"), Le16(91, 500), Raw(95, {'Y', 'H'})},
+     {{"Name", "Fifty"}, {"Number", "555-0050"}, {"Password", "pass"}, {"EntrySpeed", "57600"},
+      {"EntryDataBits", "8"}, {"EntryStopBits", "1"}, {"EntryParity", "0"}, {"ScriptFile", "FIFTY.SCR"},
+      {"TotalCalls", "500"}, {"EntryProtocol", "Y"}, {"Duplex", "1"}, {"LastCall", ""}},
+     {{"Number", "12345678901234567890123"}, {"EntrySpeed", "115200"}, {"EntryParity", "1"}},
+     {},
+     {Counted(28, "1234567890123456789"), Le32(63, 115200), Raw(69, {'E'})}},
+
+    {"Boyan", FormatBoyan, 14000, 0, 0, {},
+     {Counted(1, "Boyan Board"), Counted(31, "555-0004"), Counted(48, "B.SCR"), Raw(57, {4, 2, 'Z'}),
+      Chars(60, "12/31"), Raw(65, {'A'})},
+     {{"Name", "Boyan Board"}, {"Number", "555-0004"}, {"ScriptFile", "B.SCR"}, {"EntrySpeed", "9600"},
+      {"EntryParity", "2"}, {"EntryProtocol", "Z"}, {"LastCall", "12/31"}, {"EntryEmulation", "A"},
+      {"TotalCalls", "0"}, {"Duplex", "0"}, {"Password", ""}, {"EntryStopBits", "1"},
+      {"EntryDataBits", "8"}},
+     // No code for 57600: the stored code stays; last call and emulation are not written.
+     {{"EntrySpeed", "57600"}, {"LastCall", "01/01"}, {"EntryEmulation", "T"}, {"EntryParity", "1"}},
+     {},
+     {Raw(58, {1})}},
+
+    {"PC+ TD", FormatPcPlusTd, 15050, 250 + 74 * 5, 5,
+     Every(10, 25, Raw(0, {0})) + std::vector<Put>{Z(0, "9,"), Chars(25, "12345678901234567890XYZW")},
+     {Chars(0, "PC Board                 "), Chars(25, "555-0002             "), Le16(46, 2400),
+      Raw(48, {1, 7, 1, 0}), Z(52, "PC.SCR"), Chars(61, "05/06/97"), Raw(72, {'X', 'V'})},
+     {{"Code A", "9,"}, {"Code B", "12345678901234567890"}, {"Name", "PC Board"},
+      {"Number", "555-0002"}, {"EntrySpeed", "2400"}, {"EntryParity", "2"}, {"EntryDataBits", "7"},
+      {"EntryStopBits", "1"}, {"Duplex", "0"}, {"ScriptFile", "PC.SCR"}, {"LastCall", "05/06/97"},
+      {"EntryProtocol", "X"}, {"EntryEmulation", "V"}},
+     {{"Name", "Short"}, {"EntryParity", "1"}},
+     // Code B goes back as the 20 characters it was read as.
+     {Raw(25 + 20, {0})},
+     {Z(0, "Short"), Z(25, "555-0002"), Raw(48, {2})}},
+
+    {"Procomm+", FormatProcommPlus, 23050, 250, 0, Every(10, 25, Raw(3, {0})),
+     {Z(0, "Plus"), Z(25, "555-0008"), Le16(46, 1200), Raw(48, {2, 8, 1, 1}), Z(52, "P.SCR")},
+     {{"Name", "Plus"}, {"EntrySpeed", "14400"}, {"EntryParity", "1"}, {"Duplex", "1"}},
+     {{"EntrySpeed", "300"}, {"ScriptFile", "LONGNAME.SCRIPT"}},
+     {},
+     {Z(52, "LONGNAME")},
+     14400},
+
+    {"Procomm", FormatProcomm, 6150, 150, 0, {},
+     {Chars(0, "Procomm Board            "), Chars(25, "555-0005       "), Chars(40, "2400  "),
+      Chars(46, "E71Y"), Chars(50, "PRO.SCR   ")},
+     {{"Name", "Procomm Board"}, {"Number", "555-0005"}, {"EntrySpeed", "2400"}, {"EntryParity", "1"},
+      {"EntryDataBits", "7"}, {"EntryStopBits", "1"}, {"Duplex", "1"}, {"ScriptFile", "PRO.SCR"}},
+     {{"Name", "X"}, {"EntrySpeed", "19200"}, {"Duplex", "0"}},
+     {},
+     {Z(0, "X"), Z(25, "555-0005"), Z(40, "19200"), Chars(49, "N"), Z(50, "PRO.SCR")}},
+};
+
+} // namespace
+
+class ForeignBookTest : public BookTest {};
+
+TEST_F(ForeignBookTest, EachFormatLoadsItsFieldsAndWritesBackOnlyTheChangedRecord)
+{
+    for (const FormatCase &c : FormatCases) {
+        SCOPED_TRACE(c.what);
+        delete Phone;
+        Phone = nullptr;
+        Config.Speed = c.configSpeed;
+        std::vector<uint8_t> f = Noise(c.size);
+        Apply(f, 0, c.file);
+        Apply(f, c.record, c.fields);
+        const std::vector<uint8_t> got = EditAndSave(c.format, f, [&](PhoneBook &b) {
+            for (const Value &v : c.loaded)
+                EXPECT_EQ(FieldText(b, c.entry, v.field), v.text) << v.field;
+            for (const Value &v : c.edits)
+                SetField(b, c.entry, v.field, v.text);
+        });
+        std::vector<uint8_t> expected = f;
+        Apply(expected, 0, c.written);
+        Apply(expected, c.record, c.writtenFields);
+        EXPECT_EQ(got, expected) << Diff(expected, got);
+        EXPECT_EQ(Phone->Entries[c.entry].Modified, 0);
+    }
+}
+
+TEST_F(ForeignBookTest, QmodemCodesLiveInQmodemPre)
+{
+    for (int format : {FormatQmodem, FormatQmodem50}) {
+        SCOPED_TRACE(format);
+        WriteBytes("QMODEM.PRE", {'9', ',', '\r', '\n', '*', '7', '0', '\n'});
+        const std::vector<uint8_t> got =
+            EditAndSave(format, Noise(format == FormatQmodem ? 23600 : 23800), [](PhoneBook &b) {
+                EXPECT_STREQ(b.DialingCodes[0], "9,");
+                EXPECT_STREQ(b.DialingCodes[1], "*70");
+                SetSlot(b.DialingCodes[2], "1,");
+            });
+        const std::vector<uint8_t> pre = ReadBytes("QMODEM.PRE");
+        EXPECT_EQ(std::string(pre.begin(), pre.end()), "9,\n*70\n1,\n\n\n\n\n\n\n\n");
+    }
 }
 
 TEST_F(ForeignBookTest, QmodemVariantBChosenByTheFirstRecord)
@@ -182,183 +327,44 @@ TEST_F(ForeignBookTest, QmodemVariantBChosenByTheFirstRecord)
     EXPECT_EQ(got, expected) << Diff(expected, got);
 }
 
-TEST_F(ForeignBookTest, Qmodem50)
+// The fields of a record are written back as loaded: for a noise record, as loading it
+// again shows them.
+PhoneEntry AsLoaded(int format, const std::vector<uint8_t> &f, int entry)
 {
-    std::vector<uint8_t> f = Noise(23800);
-    const size_t r = 119 * 2;
-    PutCounted(f, r + 0, "Fifty");
-    PutCounted(f, r + 28, "555-0050");
-    PutCounted(f, r + 48, "pass");
-    PutLe32(f, r + 63, 57600);
-    PutBytes(f, r + 67, {8, 1, 'N'});
-    PutCounted(f, r + 71, "FIFTY.SCR");
-    PutLe16(f, r + 91, 500);
-    PutBytes(f, r + 95, {'Y', 'H'});
-
-    const std::vector<uint8_t> got = EditAndSave(FormatQmodem50, f, [](PhoneBook &b) {
-        const PhoneEntry &e = b.Entries[2];
-        EXPECT_STREQ(e.Name, "Fifty");
-        EXPECT_STREQ(e.Number, "555-0050");
-        EXPECT_STREQ(e.Password, "pass");
-        EXPECT_EQ(e.EntrySpeed, 57600);
-        EXPECT_EQ(e.EntryDataBits, 8);
-        EXPECT_EQ(e.EntryStopBits, 1);
-        EXPECT_EQ(e.EntryParity, 0);
-        EXPECT_STREQ(e.ScriptFile, "FIFTY.SCR");
-        EXPECT_EQ(e.TotalCalls, 500);
-        EXPECT_EQ(e.EntryProtocol, 'Y');
-        EXPECT_EQ(e.Duplex, 1);
-        PhoneEntry &m = b.Entries[2];
-        SetSlot(m.Number, "12345678901234567890123");
-        m.EntrySpeed = 115200;
-        m.EntryParity = 1;
-        m.Modified = 1;
-    });
-    std::vector<uint8_t> expected = f;
-    PutCounted(expected, r + 28, "1234567890123456789");
-    PutLe32(expected, r + 63, 115200);
-    PutBytes(expected, r + 69, {'E'});
-    EXPECT_EQ(got, expected) << Diff(expected, got);
-    EXPECT_TRUE(std::filesystem::exists("QMODEM.PRE"));
+    PhoneBook fresh{};
+    PhoneBook *saved = Phone;
+    Phone = &fresh;
+    WriteBytes("ORIG", f);
+    EXPECT_EQ(LoadPhoneBook("ORIG"), format);
+    Phone = saved;
+    return fresh.Entries[entry];
 }
 
-TEST_F(ForeignBookTest, Boyan)
+TEST_F(ForeignBookTest, BoyanSpeedCodes)
 {
     std::vector<uint8_t> f = Noise(14000);
-    auto rec = [](int i) { return static_cast<size_t>(i) * 70; };
-    PutCounted(f, rec(0) + 1, "Boyan Board");
-    PutCounted(f, rec(0) + 31, "555-0004");
-    PutCounted(f, rec(0) + 48, "B.SCR");
-    PutBytes(f, rec(0) + 57, {4, 2, 'Z'});
-    PutChars(f, rec(0) + 60, "12/31");
-    PutBytes(f, rec(0) + 65, {'A'});
-    PutCounted(f, rec(1) + 1, "Fast");
-    PutBytes(f, rec(1) + 57, {9});   // no such code: speed unchanged
+    const size_t r = 70;
+    PutCounted(f, r + 1, "Fast");
+    PutBytes(f, r + 57, {9});   // no such code: speed unchanged
 
-    Config.Speed = 1200;
     const std::vector<uint8_t> got = EditAndSave(FormatBoyan, f, [](PhoneBook &b) {
-        const PhoneEntry &e = b.Entries[0];
-        EXPECT_STREQ(e.Name, "Boyan Board");
-        EXPECT_STREQ(e.Number, "555-0004");
-        EXPECT_STREQ(e.ScriptFile, "B.SCR");
-        EXPECT_EQ(e.EntrySpeed, 9600);
-        EXPECT_EQ(e.EntryParity, 2);
-        EXPECT_EQ(e.EntryProtocol, 'Z');
-        EXPECT_STREQ(e.LastCall, "12/31");
-        EXPECT_EQ(e.EntryEmulation, 'A');
-        EXPECT_EQ(e.TotalCalls, 0);
-        EXPECT_EQ(e.Duplex, 0);
-        EXPECT_EQ(e.EntryStopBits, 1);
-        EXPECT_EQ(e.EntryDataBits, 8);
         EXPECT_EQ(b.Entries[1].EntrySpeed, 0) << "fresh table";
-        b.Entries[0].EntrySpeed = 57600;   // no code for it: the stored code stays
-        SetSlot(b.Entries[0].LastCall, "01/01");   // not written back
-        b.Entries[0].Modified = 1;
         b.Entries[1].EntrySpeed = 38400;
         b.Entries[1].EntryParity = 1;
         b.Entries[1].Modified = 1;
     });
     std::vector<uint8_t> expected = f;
-    PutBytes(expected, rec(1) + 57, {6, 1});
-    // Entry 1's other mapped fields go back as read from the noise.
-    PhoneBook fresh{};
-    PhoneBook *saved = Phone;
-    Phone = &fresh;
-    WriteBytes("ORIG", f);
-    ASSERT_EQ(LoadPhoneBook("ORIG"), FormatBoyan);
-    Phone = saved;
-    const PhoneEntry &o = fresh.Entries[1];
-    PutCounted(expected, rec(1) + 31, o.Number);
-    PutCounted(expected, rec(1) + 48, o.ScriptFile);
+    PutBytes(expected, r + 57, {6, 1});
+    const PhoneEntry o = AsLoaded(FormatBoyan, f, 1);
+    PutCounted(expected, r + 31, o.Number);
+    PutCounted(expected, r + 48, o.ScriptFile);
     EXPECT_EQ(got, expected) << Diff(expected, got);
 }
 
-TEST_F(ForeignBookTest, PcPlusTd)
-{
-    std::vector<uint8_t> f = Noise(15050);
-    for (int c = 0; c < 10; c++)
-        PutBytes(f, c * 25, {0});
-    PutCStr(f, 0, "9,");
-    PutChars(f, 25, "12345678901234567890XYZW");
-    const size_t r = 250 + 74 * 5;
-    PutChars(f, r + 0, "PC Board                 ");
-    PutChars(f, r + 25, "555-0002             ");
-    PutLe16(f, r + 46, 2400);
-    PutBytes(f, r + 48, {1, 7, 1, 0});
-    PutCStr(f, r + 52, "PC.SCR");
-    PutChars(f, r + 61, "05/06/97");
-    PutBytes(f, r + 72, {'X', 'V'});
-    const size_t r2 = 250 + 74 * 6;
-    PutBytes(f, r2 + 48, {3});
-
-    const std::vector<uint8_t> got = EditAndSave(FormatPcPlusTd, f, [](PhoneBook &b) {
-        EXPECT_STREQ(b.DialingCodes[0], "9,");
-        EXPECT_STREQ(b.DialingCodes[1], "12345678901234567890");
-        const PhoneEntry &e = b.Entries[5];
-        EXPECT_STREQ(e.Name, "PC Board");
-        EXPECT_STREQ(e.Number, "555-0002");
-        EXPECT_EQ(e.EntrySpeed, 2400);
-        EXPECT_EQ(e.EntryParity, 2) << "1 is odd in this format";
-        EXPECT_EQ(e.EntryDataBits, 7);
-        EXPECT_EQ(e.EntryStopBits, 1);
-        EXPECT_EQ(e.Duplex, 0);
-        EXPECT_STREQ(e.ScriptFile, "PC.SCR");
-        EXPECT_STREQ(e.LastCall, "05/06/97");
-        EXPECT_EQ(e.EntryProtocol, 'X');
-        EXPECT_EQ(e.EntryEmulation, 'V');
-        EXPECT_EQ(b.Entries[6].EntryParity, 0) << "larger values read as none";
-        PhoneEntry &m = b.Entries[5];
-        SetSlot(m.Name, "Short");
-        m.EntryParity = 1;
-        m.Modified = 1;
-    });
-    std::vector<uint8_t> expected = f;
-    PutBytes(expected, 25 + 20, {0});   // code B stored as the 20 characters it was read as
-    PutCStr(expected, r + 0, "Short");
-    PutCStr(expected, r + 25, "555-0002");
-    PutBytes(expected, r + 48, {2});
-    EXPECT_EQ(got, expected) << Diff(expected, got);
-}
-
-TEST_F(ForeignBookTest, ProcommPlusTakesTheSpeedFromTheConfiguration)
-{
-    std::vector<uint8_t> f = Noise(23050);
-    for (int c = 0; c < 10; c++)
-        PutBytes(f, c * 25 + 3, {0});
-    const size_t r = 250 + 114 * 0;
-    PutCStr(f, r + 0, "Plus");
-    PutCStr(f, r + 25, "555-0008");
-    PutLe16(f, r + 46, 1200);
-    PutBytes(f, r + 48, {2, 8, 1, 1});
-    PutCStr(f, r + 52, "P.SCR");
-
-    Config.Speed = 14400;
-    const std::vector<uint8_t> got = EditAndSave(FormatProcommPlus, f, [](PhoneBook &b) {
-        const PhoneEntry &e = b.Entries[0];
-        EXPECT_STREQ(e.Name, "Plus");
-        EXPECT_EQ(e.EntrySpeed, 14400);
-        EXPECT_EQ(e.EntryParity, 1);
-        EXPECT_EQ(e.Duplex, 1);
-        PhoneEntry &m = b.Entries[0];
-        m.EntrySpeed = 300;
-        SetSlot(m.ScriptFile, "LONGNAME.SCRIPT");
-        m.Modified = 1;
-    });
-    std::vector<uint8_t> expected = f;
-    PutCStr(expected, r + 52, "LONGNAME");
-    // Code records are rewritten as read (each held a terminator within 20 characters).
-    EXPECT_EQ(got, expected) << Diff(expected, got);
-}
-
-TEST_F(ForeignBookTest, Procomm)
+TEST_F(ForeignBookTest, ProcommHoldsAHundredEntriesOverAClearedTable)
 {
     std::vector<uint8_t> f = Noise(6150);
     auto rec = [](int i) { return 150 + static_cast<size_t>(i) * 60; };
-    PutChars(f, rec(0) + 0, "Procomm Board            ");
-    PutChars(f, rec(0) + 25, "555-0005       ");
-    PutChars(f, rec(0) + 40, "2400  ");
-    PutChars(f, rec(0) + 46, "E71Y");
-    PutChars(f, rec(0) + 50, "PRO.SCR   ");
     PutChars(f, rec(1) + 0, "........................ ");
     PutChars(f, rec(1) + 25, ". ... ...-.... ");
     PutChars(f, rec(1) + 40, "  1200");
@@ -368,15 +374,6 @@ TEST_F(ForeignBookTest, Procomm)
     Config.DataBits = 8;
     const std::vector<uint8_t> got = EditAndSave(FormatProcomm, f, [](PhoneBook &b) {
         EXPECT_EQ(b.LastEntryIndex, 99);
-        const PhoneEntry &e = b.Entries[0];
-        EXPECT_STREQ(e.Name, "Procomm Board");
-        EXPECT_STREQ(e.Number, "555-0005");
-        EXPECT_EQ(e.EntrySpeed, 2400);
-        EXPECT_EQ(e.EntryParity, 1);
-        EXPECT_EQ(e.EntryDataBits, 7);
-        EXPECT_EQ(e.EntryStopBits, 1);
-        EXPECT_EQ(e.Duplex, 1);
-        EXPECT_STREQ(e.ScriptFile, "PRO.SCR");
         const PhoneEntry &empty = b.Entries[1];
         EXPECT_TRUE(EntryIsFree(empty));
         EXPECT_EQ(empty.EntrySpeed, 1200);
@@ -385,21 +382,11 @@ TEST_F(ForeignBookTest, Procomm)
             ASSERT_TRUE(EntryIsFree(b.Entries[i]));
             ASSERT_EQ(b.Entries[i].EntrySpeed, 4800);
         }
-        PhoneEntry &m = b.Entries[0];
-        SetSlot(m.Name, "X");
-        m.EntrySpeed = 19200;
-        m.Duplex = 0;
-        m.Modified = 1;
         SetSlot(b.Entries[1].Name, "");
         b.Entries[1].Modified = 1;
         b.Entries[150].Modified = 1;   // beyond the file's 100 records
     });
     std::vector<uint8_t> expected = f;
-    PutCStr(expected, rec(0) + 0, "X");
-    PutCStr(expected, rec(0) + 25, "555-0005");
-    PutCStr(expected, rec(0) + 40, "19200");
-    PutChars(expected, rec(0) + 49, "N");
-    PutCStr(expected, rec(0) + 50, "PRO.SCR");
     PutCStr(expected, rec(1) + 0, "");
     PutCStr(expected, rec(1) + 25, "");
     PutCStr(expected, rec(1) + 40, "1200");
@@ -409,15 +396,10 @@ TEST_F(ForeignBookTest, Procomm)
     // Entry 1's stop bits came from the cleared table (1).
     PutChars(expected, rec(1) + 48, "1");
     // Its script: noise cut at the first blank-trimmed end, written back with a terminator.
-    PhoneBook fresh{};
-    PhoneBook *saved = Phone;
-    Phone = &fresh;
-    WriteBytes("ORIG", f);
-    ASSERT_EQ(LoadPhoneBook("ORIG"), FormatProcomm);
-    Phone = saved;
-    PutChars(expected, rec(1) + 50, fresh.Entries[1].ScriptFile);
-    if (std::strlen(fresh.Entries[1].ScriptFile) < 10)
-        PutBytes(expected, rec(1) + 50 + std::strlen(fresh.Entries[1].ScriptFile), {0});
+    const PhoneEntry o = AsLoaded(FormatProcomm, f, 1);
+    PutChars(expected, rec(1) + 50, o.ScriptFile);
+    if (std::strlen(o.ScriptFile) < 10)
+        PutBytes(expected, rec(1) + 50 + std::strlen(o.ScriptFile), {0});
     EXPECT_EQ(got, expected) << Diff(expected, got);
     EXPECT_EQ(Phone->Entries[150].Modified, 1) << "not in the file, not cleared";
 }
@@ -500,10 +482,17 @@ TEST_F(ForeignBookTest, NonsenseOfEverySizeLoadsAndSaves)
             e.Modified = 1;
         EXPECT_EQ(SavePhoneBook("JUNK"), 0) << PhoneBookError();
         EXPECT_EQ(ReadBytes("JUNK").size(), static_cast<size_t>(size));
+        std::vector<PhoneEntry> first(Phone->Entries, Phone->Entries + PhoneEntryCount);
         delete Phone;
         Phone = nullptr;
         ScriptedUi::answers = {"CONV2"};
         std::filesystem::remove("CONV2");
         EXPECT_GE(LoadPhoneBook("JUNK"), 1) << "what we wrote loads again";
+        // Loading what was written gives the entries that were written.
+        for (int i = 0; i < PhoneEntryCount; i++) {
+            PhoneEntry again = Phone->Entries[i];
+            again.Modified = first[i].Modified;
+            ASSERT_EQ(std::memcmp(&again, &first[i], sizeof again), 0) << "entry " << i;
+        }
     }
 }

@@ -134,3 +134,24 @@ TEST(EndToEnd, SigtermAtAStartUpPromptEndsTheProgram)
     EXPECT_EQ(fs::file_size(dir + "/VRFON"), 63u) << "the unknown book is left alone";
     fs::remove_all(dir);
 }
+
+TEST(EndToEnd, EscAtTheDirectoryPromptWithoutABookSaysWhyTheProgramEnds)
+{
+    std::string dir = FreshDir();
+    // The book cannot be created where the configuration puts it (a read-only directory
+    // behaves alike, but not for a test run as root).
+    ConfigRecord cfg{};
+    SetConfigDefaults(cfg);
+    SetSlot(cfg.PhoneFile, "gone/VRFON");
+    std::string error;
+    ASSERT_EQ(SaveConfigFile(cfg, dir + "/VR.CFG", CFG_FILE_SIZE, error), 0) << error;
+    TmuxSession tmux(Binary, dir);
+    ASSERT_TRUE(tmux.WaitFor("Dialing Directory Name", 15000)) << tmux.Screen();
+    tmux.Keys("Escape");
+    ASSERT_TRUE(tmux.WaitFor("EXITED=", 15000)) << tmux.Screen();
+    std::string screen = tmux.Screen();
+    EXPECT_NE(screen.find("EXITED=255"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("no dialing directory was loaded"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("gone/VRFON"), std::string::npos) << screen;
+    fs::remove_all(dir);
+}

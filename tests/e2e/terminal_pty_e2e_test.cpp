@@ -15,6 +15,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "../support/far_end.h"
 #include "../support/vr_program.h"
 #include "../../bench/bbs_stream.h"
 #include "config/config_defaults.h"
@@ -28,74 +29,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The far end of the line: keeps everything the program sends, can send and echo back.
-class FarEnd {
-public:
-    FarEnd()
-    {
-        char name[128] = {};
-        if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0)
-            return;
-        path_ = name;
-        termios t{};
-        tcgetattr(slave_, &t);
-        cfmakeraw(&t);
-        tcsetattr(slave_, TCSANOW, &t);
-        reader_ = std::thread([this] { Read(); });
-    }
-    ~FarEnd()
-    {
-        stop_ = true;
-        reader_.join();
-        close(master_);
-        close(slave_);
-    }
-    const std::string &Path() const { return path_; }
-    void Send(const std::string &s) { (void)!write(master_, s.data(), s.size()); }
-    void Echo(bool on) { echo_ = on; }
-    std::string Received()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return received_;
-    }
-    bool WaitReceived(const std::string &text, int ms = 10000)
-    {
-        for (int waited = 0; waited < ms; waited += 20) {
-            if (Received().find(text) != std::string::npos)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-
-private:
-    void Read()
-    {
-        while (!stop_) {
-            pollfd p{master_, POLLIN, 0};
-            if (poll(&p, 1, 50) <= 0)
-                continue;
-            char buf[512];
-            long n = read(master_, buf, sizeof buf);
-            if (n <= 0)
-                continue;
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                received_.append(buf, static_cast<size_t>(n));
-            }
-            if (echo_)
-                (void)!write(master_, buf, static_cast<size_t>(n));
-        }
-    }
-    int master_ = -1, slave_ = -1;
-    std::string path_;
-    std::thread reader_;
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> echo_{false};
-    std::mutex mutex_;
-    std::string received_;
-};
 
 const std::string Binary = VrBinary();
 

@@ -223,3 +223,55 @@ TEST(Vt100Settings, StartReadsStopWrites) {
 }
 
 }  // namespace
+
+namespace {
+
+enum : int { ENTER = 0x1C0D, ESCAPE = 0x011B, LEFT = 0x4B00, RIGHT = 0x4D00, DOWN = 0x5000,
+             ALT_S = 0x1F00, ALT_C = 0x2E00 };
+
+TEST(Vt100Setup, TabEditorKeys) {
+    struct Case {
+        const char *what;
+        std::vector<int> keys;
+        std::vector<int> stops;  // columns
+    };
+    const Case cases[] = {
+        {"Esc leaves the stops", {}, {9, 17, 25, 33, 41, 49, 57, 65, 73, 80}},
+        {"Enter toggles column 1", {ENTER}, {1, 9, 17, 25, 33, 41, 49, 57, 65, 73, 80}},
+        {"Left from 1 wraps to 80", {LEFT, ENTER}, {9, 17, 25, 33, 41, 49, 57, 65, 73}},
+        {"Right moves on", {ALT_C, RIGHT, RIGHT, ENTER}, {3}},
+        {"Right from 80 wraps to 1", {ALT_C, LEFT, RIGHT, ENTER}, {1}},
+        {"Alt-S gives the standard stops", {ALT_C, ENTER, ALT_S},
+         {9, 17, 25, 33, 41, 49, 57, 65, 73, 80}},
+    };
+    for (const Case &c : cases) {
+        Fresh(EMULATION_VT100);
+        std::string before = Screen().RowText(18);
+        for (int key : c.keys) Screen().PushKey(key);
+        Screen().PushKey(ESCAPE);
+        Vt100TabEditor(Vt100Settings.TabStopFlags);
+        std::vector<int> stops;
+        for (int i = 0; i < 80; ++i)
+            if (Vt100Settings.TabStopFlags[i]) stops.push_back(i + 1);
+        EXPECT_EQ(stops, c.stops) << c.what;
+        EXPECT_EQ(Screen().RowText(18), before) << c.what << ": the screen is put back";
+    }
+}
+
+TEST(Vt100Setup, MenuTogglesAndSavesAtOnce) {
+    Fresh(EMULATION_VT100);
+    for (int key : {ENTER, DOWN, ENTER, DOWN, ENTER, DOWN, ENTER, DOWN, ENTER, ENTER, ESCAPE})
+        Screen().PushKey(key);
+    ActiveEmulation().Setup();
+    EXPECT_EQ(Vt100Settings.BackspaceDel, 0);
+    EXPECT_EQ(Vt100Settings.DestructiveBs, 1);
+    EXPECT_EQ(Vt100Settings.KeypadApplication, 1);
+    EXPECT_EQ(Vt100Settings.CursorKeysApplication, 0);
+    EXPECT_EQ(Vt100Settings.PfKeys, PF_CTRL_FKEY) << "FKey, then two steps";
+    Vt100SettingsRecord saved;
+    ASSERT_EQ(Vt100ReadSettings(Vt100File(), saved), 0) << "written when the menu closes";
+    EXPECT_EQ(saved.PfKeys, PF_CTRL_FKEY);
+    EXPECT_EQ(saved.BackspaceDel, 0);
+}
+
+}  // namespace

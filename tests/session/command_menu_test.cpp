@@ -2,6 +2,7 @@
 // new-key and key-set keys.
 #include "keyboard_fixture.h"
 #include "keys/help_file.h"
+#include "keys/macro_file.h"
 #include "screen/windows.h"
 #include "session/command_menu.h"
 #include "session/keyboard_loop.h"
@@ -88,24 +89,35 @@ TEST_F(CommandMenuScreen, NewKeyMovesTheCommandToAFreeKey)
     AddMacro("Alt-D", 0x2000, "{DIALER}");
     AddMacro("Alt-J", 0x2400, "");
     AddMacro("Alt-K", 0x2500, "{CAPTURE}");
-    int saves = 0;
-    MacroSeams.saveMacros = [&] { saves++; return 0; };
 
     // A key whose macro is in use is refused; a free one takes the command.
     EXPECT_EQ(Choose(console, {'n', 0x2500, 'N', 0x2400, KEY_ESCAPE}), "");
     EXPECT_STREQ(MacroTable[0].text, "");
     EXPECT_STREQ(MacroTable[1].text, "{DIALER}");
     EXPECT_STREQ(MacroTable[2].text, "{CAPTURE}");
-    EXPECT_EQ(saves, 1);
     EXPECT_EQ(KeyForCommand("DIALER"), "Alt-J") << "the help file follows";
+    // The macro file holds the moved command.
+    MacroCount = 0;
+    ASSERT_EQ(LoadMacros(), MACROS_LOADED) << MacroProblem();
+    ASSERT_EQ(MacroCount, 3);
+    EXPECT_STREQ(MacroTable[0].text, "");
+    EXPECT_STREQ(MacroTable[1].text, "{DIALER}");
 }
 
 TEST_F(CommandMenuScreen, KeySetKeyAppliesTheChosenSet)
 {
-    std::vector<int> sets;
-    MacroSeams.applyKeySet = [&](int set) { sets.push_back(set); return 0; };
-    EXPECT_EQ(Choose(console, {'k', 't', 'K', 'x', 'K', 'B', KEY_ESCAPE}), "");
-    EXPECT_EQ(sets, (std::vector<int>{3, 4}));
+    AddMacro("Alt-S", 0x1F00, "");
+    AddMacro("Alt-R", 0x1300, "");
+    EXPECT_EQ(Choose(console, {'k', 't', KEY_ESCAPE}), "");
+    EXPECT_STREQ(MacroTable[0].text, "{SEND FILES}") << "Telix";
+    EXPECT_STREQ(MacroTable[1].text, "{RECEIVE FILES}");
+    EXPECT_EQ(KeyForCommand("SEND FILES"), "Alt-S") << "the help file is made again";
+    EXPECT_EQ(Choose(console, {'K', 'x', 'K', 'B', KEY_ESCAPE}), "");
+    EXPECT_STREQ(MacroTable[0].text, "{DUMP SCREEN}") << "Boyan";
+    EXPECT_STREQ(MacroTable[1].text, "{RUN SCRIPT}");
+    MacroCount = 0;
+    ASSERT_EQ(LoadMacros(), MACROS_LOADED) << MacroProblem();
+    EXPECT_STREQ(MacroTable[0].text, "{DUMP SCREEN}") << "the chosen set is saved";
 }
 }  // namespace
 

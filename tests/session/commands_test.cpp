@@ -115,16 +115,26 @@ TEST_F(Commands, ClrscrClearsInTheTerminalColours)
 
 TEST_F(Commands, BackspaceIsDelRewritesTheOutputEntryAndSavesIt)
 {
-    std::vector<int> saved;
-    TranslateSeams.save = [&](int which) { saved.push_back(which); };
     Config.BackspaceIsDel = 0;
     RunWord(console, "BSISDEL");
+    EXPECT_EQ(OutputTranslateTable[8], 127);
+    EXPECT_EQ(Config.BackspaceIsDel, 1);
+    // After a restart (defaults, then the files) the toggle and the table still agree.
+    auto restart = [] {
+        OutputTranslateTable[8] = 8;
+        Config.BackspaceIsDel = 0;
+        LoadTranslateTable(TRANSLATE_OUTPUT);
+    };
+    restart();
     EXPECT_EQ(OutputTranslateTable[8], 127);
     EXPECT_EQ(Config.BackspaceIsDel, 1);
     RunWord(console, "bsisdel");
     EXPECT_EQ(OutputTranslateTable[8], 8);
     EXPECT_EQ(Config.BackspaceIsDel, 0);
-    EXPECT_EQ(saved, (std::vector<int>{TRANSLATE_OUTPUT, TRANSLATE_OUTPUT}));
+    restart();
+    EXPECT_EQ(OutputTranslateTable[8], 8);
+    EXPECT_EQ(Config.BackspaceIsDel, 0);
+    EXPECT_EQ(TranslateProblem(), "");
 }
 
 TEST_F(Commands, DoorwayTogglesAndRemembersItsKeyName)
@@ -205,15 +215,26 @@ TEST_F(Commands, ConfigReloadsAndAppliesTheLineModeAndStatusLine)
     int menus = 0;
     Subsystems.setupMenu = [&] { menus++; return 1; };
     Subsystems.firstRunSetup = [] { return 0; };
-    std::vector<int> loads;
-    TranslateSeams.load = [&](int which) { loads.push_back(which); };
+    // Tables changed in the file since they were loaded.
+    std::vector<uint8_t> xlt(XLT_SIZE);
+    TranslateTable in{}, out{};
+    for (int i = 0; i < TranslateTableSize; i++)
+        in[i] = out[i] = static_cast<uint16_t>(i);
+    in[13] = 10;
+    out[65] = 0;
+    EncodeTranslateFile(in, out, xlt.data());
+    FILE *f = std::fopen("VR.XLT", "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(xlt.data(), 1, xlt.size(), f), xlt.size());
+    std::fclose(f);
     FakeLine.TakeLog();
     RunWord(console, "CONFIG", 0);
     EXPECT_EQ(menus, 1);
     EXPECT_EQ(Config.StatusLine, 0);
     EXPECT_EQ(Config.ScreenRows, 50);
     EXPECT_EQ(TermScreen.rows, 50);
-    EXPECT_EQ(loads, (std::vector<int>{TRANSLATE_INPUT, TRANSLATE_OUTPUT}));
+    EXPECT_EQ(InputTranslateTable[13], 10) << "both tables are read again";
+    EXPECT_EQ(OutputTranslateTable[65], 0);
     bool flushed = false;
     for (const std::string &line : FakeLine.TakeLog())
         flushed = flushed || line == "flush in";
@@ -292,7 +313,6 @@ TEST_F(Commands, CommandsWithoutTheirScreensSaySo)
     const Case cases[] = {
         {"SCROLL-BACK", "The scroll-back viewer is not available yet"},
         {"RECEIVE FILES", "Receiving files is not available yet"},
-        {"MACROCONFIG", "The macro editor is not available yet"},
     };
     for (const Case &c : cases)
         EXPECT_TRUE(WhileShowing([&] { RunCommand(c.word); }, c.text, nullptr, {AnyKey})) << c.word;
@@ -302,7 +322,7 @@ TEST_F(Commands, TheBottomRowIsPutBackAfterACommand)
 {
     ShowStatusText("bottom row as it was", 25);
     const std::string before = Row(25);
-    Subsystems.keyboardMenu = [] { ShowStatusText("a menu's help line", 25); };
+    console.PushKey(KEY_ESCAPE);   // leaves the keyboard menu, which showed its help line
     RunWord(console, "KEYCONFIG", 0);
     EXPECT_EQ(Row(25), before);
 }

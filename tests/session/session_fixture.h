@@ -50,8 +50,6 @@ protected:
 
         WireProgram();
         MacroCount = 0;
-        MacroSeams = MacroSeamTable{};
-        TranslateSeams = TranslateSeamTable{};
         for (int i = 0; i < TranslateTableSize; i++) {
             InputTranslateTable[i] = static_cast<uint16_t>(i);
             OutputTranslateTable[i] = static_cast<uint16_t>(i);

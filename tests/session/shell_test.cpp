@@ -1,5 +1,7 @@
 #include "session/shell.h"
 
+#include <gmock/gmock.h>
+
 #include <thread>
 #include <vector>
 
@@ -269,16 +271,21 @@ TEST_F(ShellTest, AbandonedDialingDirectoryAfterTheShellEndsTheProgram)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     ScopedEnv comspec("COMSPEC", "/bin/sh");
+    // Static destructors and exit handlers must not run while worker threads may still
+    // use what they tear down; the user is told why the program ends.
     std::snprintf(Config.PhoneFile, sizeof Config.PhoneFile, "%s", "VRFON");
     EXPECT_EXIT(
         {
+            std::atexit([] { std::fputs("exit handlers ran\n", stderr); });
             if (OpenPhoneBook() != 0)
                 _exit(3);
             // The shell leaves a file no book format has; Esc at the name prompt gives up.
             mem.PushKey(KeyEscape);
             RunDosCommand("DOS:echo garbage > VRFON");
         },
-        ::testing::ExitedWithCode(255), "");
+        ::testing::ExitedWithCode(255),
+        ::testing::AllOf(::testing::HasSubstr("no dialing directory was loaded"),
+                         ::testing::Not(::testing::HasSubstr("exit handlers ran"))));
 }
 
 }  // namespace

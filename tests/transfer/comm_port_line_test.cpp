@@ -6,6 +6,9 @@
 
 #include "config/config_record.h"
 #include "harness.h"
+#include "platform/serial.h"
+#include "platform/serial_fake.h"
+#include "transfer/comm_port_line.h"
 #include "port/comm_port.h"
 #include "transfer/xfer_run.h"
 #include "transfer/xfer_state.h"
@@ -59,5 +62,43 @@ TEST_F(OverCommPort, ReceiveFromSz)
     EXPECT_EQ(XferRunReceive(XFER_ZMODEM, dl_.c_str(), "Zmodem"), 0);
     EXPECT_EQ(WaitPeer(sz, 60), 0);
     EXPECT_TRUE(ReadFile(dl_ + "/from sz.bin") == data);
+}
+
+// ZMODEM runs 8 data bits, no parity: a line set so already is not set again (each open of
+// the line waits for CTS to settle); any other framing is set for the transfer and put back.
+TEST(CommPortLineFraming, OnlyAChangedFramingIsSetAndRestored)
+{
+    struct Case {
+        int parity, dataBits, stopBits;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {0, 8, 1, {}},
+        {2, 7, 1, {"line 8 0 0", "line 7 1 0"}},
+        {0, 8, 2, {"line 8 0 0", "line 8 0 2"}},
+    };
+    for (const Case &c : cases) {
+        FakeLine.Reset();
+        SerialBackend = &FakeSerial;
+        Config.Port = 2;
+        Config.Speed = 9600;
+        Config.Parity = int16_t(c.parity);
+        Config.DataBits = int16_t(c.dataBits);
+        Config.StopBits = int16_t(c.stopBits);
+        OpenPort(2, 9600, c.parity, c.dataBits, c.stopBits);
+        FakeLine.TakeLog();
+        CommPortXferLine().SetTransferFraming();
+        CommPortXferLine().RestoreFraming();
+        std::vector<std::string> lines;
+        for (const std::string &l : FakeLine.TakeLog())
+            if (l.rfind("line ", 0) == 0)
+                lines.push_back(l);
+        EXPECT_EQ(lines, c.lines) << c.parity << c.dataBits << c.stopBits;
+        ClosePort();
+    }
+    SerialBackend = &TermiosSerial;
+    Config.Parity = 0;
+    Config.DataBits = 8;
+    Config.StopBits = 1;
 }
 }

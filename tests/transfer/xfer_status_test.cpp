@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "config/config_record.h"
@@ -16,6 +17,7 @@
 #include "services/progress_server.h"
 #include "services/usage_log.h"
 #include "transfer/line_io.h"
+#include "transfer/xfer_files.h"
 #include "transfer/xfer_run.h"
 #include "transfer/xfer_state.h"
 #include "transfer/xfer_status.h"
@@ -127,8 +129,12 @@ TEST_F(StatusWindow, BarCellsAndBytes)
         {10000, 2000, 4, "2,000 of 10,000"},
         {10000, 10000, 20, "10,000 of 10,000"},
         {10000, 0, 0, "0 of 10,000"},
-        {100000000, 50000000, 10, "50,000, of 100,000"},   // no overflow above 21 MB
-        {0, 0, 20, "0 of 0"},
+        {100000000, 50000000, 10, "48,828K of 97,656K"},   // no overflow above 21 MB
+        {999999, 999999, 20, "999,999 of 999,999"},
+        // More bytes than announced: whole counts, nothing of an earlier longer text left.
+        {1000, 1052672, 20, "1,028K of 1,000    "},
+        {1000, 1500000000L, 20, "1,430M of 1,000    "},
+        {0, 0, 20, "0 of 0            "},
     };
     for (const Case &c : cases) {
         XferProgress.barCells = -1;
@@ -260,5 +266,27 @@ TEST_F(StatusWindow, RunLogsItsResultAndPutsTheScreenBack)
     EXPECT_NE(wire.find(std::string(10, '\x18') + std::string(10, '\x08')), std::string::npos);
     close(sv[0]);
     close(sv[1]);
+}
+}
+
+namespace {
+TEST_F(StatusWindow, RefusedNameIsLoggedWithoutControls)
+{
+    ASSERT_TRUE(LogOpen((dir_ / "usage.log").c_str(), "w"));
+    // A name that leaves nothing usable, carrying a screen clear and a forged log line.
+    const std::string offered = std::string("\x1b[2J\nMon Jan 01 00:00:00 2024 | File(s) sent successfully/") + '\0' + "0";
+    int opened;
+    {
+        EngineOnFd engine(-1, dir_.Path());
+        opened = OpenReceivedFile(reinterpret_cast<const uint8_t *>(offered.data()), int(offered.size()));
+    }
+    LogClose();
+    EXPECT_EQ(opened, -1);
+    const std::string log = ReadFile(dir_ / "usage.log");
+    EXPECT_NE(log.find("| Refused file name: _[2J_Mon Jan 01 00:00:00 2024 | File(s) sent successfully/\n"),
+              std::string::npos) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_EQ(log.find('\x1b'), std::string::npos);
+    EXPECT_EQ(Row(5).find('\x1b'), std::string::npos);
 }
 }
