@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/sync.h"
-#include "session/usage_log.h"
+#include "services/usage_log.h"
 #include "transfer/block_engine.h"
 #include "transfer/crc.h"
 #include "transfer/line_io.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "session/usage_log.h"
+#include "services/usage_log.h"
 #include "transfer/block_engine.h"
 #include "transfer/block_protocols.h"
 #include "transfer/line_io.h"
