@@ -121,8 +121,9 @@ void ShowPendingNow(ConsoleBackend *b)
 {
     if (!OutputPending.exchange(false))
         return;
-    LastShownNs.store(NowNs());
     b->Flush();
+    // A frame counts from the end of the write: a slow terminal gets fewer, larger frames.
+    LastShownNs.store(NowNs());
 }
 
 void Flush(Screen &s)
