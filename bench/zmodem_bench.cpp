@@ -9,6 +9,7 @@
 // take back in the pty; that artefact of the peer is left out. bench_zmodem_end_stress checks
 // that our receiver ends within a second of the sender.)
 //   bench_zmodem_bench [MB unthrottled, default 32] [KB at 115200, default 128] [rounds, default 5]
+//                      [only the rows whose name holds this text]
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -282,9 +283,13 @@ double Median(std::vector<double> v)
 }
 
 // Alternates lrzsz and ours for the rounds and prints one row.
+const char *rowFilter = "";
+
 bool Row(const char *name, Direction dir, Path path, const std::string &base, const std::string &file, long rate,
          int rounds)
 {
+    if (!std::strstr(name, rowFilter))
+        return true;
     std::vector<double> theirs, ours, theirCpu, ourCpu;
     bool ok = true;
     for (int r = 0; r < rounds; ++r) {
@@ -311,14 +316,15 @@ int main(int argc, char **argv)
     long mb = argc > 1 ? std::atol(argv[1]) : 32;
     long slowKb = argc > 2 ? std::atol(argv[2]) : 128;
     int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
+    rowFilter = argc > 4 ? argv[4] : "";
     char tmpl[] = "/tmp/vr-zbench-XXXXXX";
     std::string base = mkdtemp(tmpl);
     std::string src = Folder(base, "src");
     WriteFile(src + "/big.bin", Random(size_t(mb) * 1024 * 1024, 1));
     WriteFile(src + "/slow.bin", Random(size_t(slowKb) * 1024, 2));
 
-    std::printf("ZMODEM, ours through CommPort vs lrzsz, sender -> pty -> relay -> pty -> receiver, "
-                "%d rounds alternating\n", rounds);
+    std::printf("ZMODEM, ours through CommPort vs lrzsz on the same line (pty: one pty pair; relay: sender -> pty -> "
+                "relay -> pty -> receiver), %d rounds alternating\n", rounds);
     std::printf("%-28s %9s %9s %9s %9s %9s %9s %9s %4s\n", "run", "lrzsz min", "lrzsz med", "ours min", "ours med",
                 "ratio min", "ratio med", "CPU ratio", "ok");
     bool ok = true;

@@ -136,9 +136,7 @@ void EraseLine(Sequence &s) {
 // Colour codes 30-37 / 40-47 in PC colour numbering.
 constexpr int PcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-}  // namespace
-
-void AnsiApplyColour(AnsiState &st, const AnsiColourRules &rules, int p) {
+void ApplyColour(AnsiState &st, const AnsiColourRules &rules, int p) {
     switch (p) {
     case 0:
         st.foreground = rules.resetToConfigured ? Config.TerminalFg : rules.resetFg;
@@ -163,11 +161,9 @@ void AnsiApplyColour(AnsiState &st, const AnsiColourRules &rules, int p) {
     TermSetBg(st.background);
 }
 
-namespace {
-
 void GraphicRendition(Sequence &s) {
     int count = SequenceParamCount(s.state);
-    for (int i = 0; i < count; ++i) AnsiApplyColour(s.state, s.rules, SequenceParam(s.state, i));
+    for (int i = 0; i < count; ++i) ApplyColour(s.state, s.rules, SequenceParam(s.state, i));
 }
 
 void StatusReport(Sequence &s) {
@@ -268,6 +264,10 @@ void AnsiTab() {
 }
 
 }  // namespace
+
+void AnsiApplyColour(AnsiState &st, const AnsiColourRules &rules, int p) {
+    ApplyColour(st, rules, p);
+}
 
 void RecordedBackspace() {
     TtyBackspace();

@@ -279,8 +279,8 @@ void PrivateMode(int on) {
         switch (SequenceParam(V, i)) {
         case 2:
             if (!on) {
-                V.vt52 = 1;
-                V.keypadState = 0;
+                Vt100SetMode(V.vt52, 1);
+                Vt100SetMode(V.keypadState, 0);
                 V.vt52Graphics = 0;
             }
             break;
@@ -310,7 +310,7 @@ void PrivateMode(int on) {
 void Mode(int on) {
     int count = SequenceParamCount(V);
     for (int i = 0; i < count; ++i)
-        if (SequenceParam(V, i) == 20) V.newLineMode = on;
+        if (SequenceParam(V, i) == 20) Vt100SetMode(V.newLineMode, on);
 }
 
 void GraphicRendition() {
@@ -428,9 +428,9 @@ bool Vt52Escape(int c) {
     case 'J': EraseInDisplay(0); break;
     case 'K': AnsiEraseInLine(0); break;
     case 'Z': SendReply("\x1b/Z"); break;
-    case '=': V.keypadState = 1; break;
-    case '>': V.keypadState = 0; break;
-    case '<': V.vt52 = 0; break;
+    case '=': Vt100SetMode(V.keypadState, 1); break;
+    case '>': Vt100SetMode(V.keypadState, 0); break;
+    case '<': Vt100SetMode(V.vt52, 0); break;
     case '^':
     case '_':
     case 'W':
@@ -496,7 +496,7 @@ int Vt100ReceiveChar(int raw, int translated) {
 }
 
 int Vt100Start() {
-    V.vt52 = 0;
+    Vt100SetMode(V.vt52, 0);
     V.shift = 0;
     V.g0 = CHARSET_ASCII;
     V.g1 = CHARSET_GRAPHICS;

@@ -2,6 +2,7 @@
 // with the special graphics; scroll regions and origin mode; its own tab stops; replies to
 // the host; the keyboard as VT100 or VT52 sequences; and its setup screens.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "emulation/emulation.h"
@@ -30,6 +31,14 @@ struct Vt100State : SequenceCollector {
 };
 
 extern Vt100State Vt100Emu;
+
+// The modes the keyboard thread reads in MapKey while the receive side may set them.
+inline void Vt100SetMode(int &mode, int value) {
+    std::atomic_ref<int>(mode).store(value, std::memory_order_relaxed);
+}
+inline int Vt100ModeOf(int &mode) {
+    return std::atomic_ref<int>(mode).load(std::memory_order_relaxed);
+}
 extern const EmulationOperations Vt100Emulation;
 
 int Vt100Start();

@@ -79,8 +79,8 @@ bool SendKeypad(int key, char introducer) {
 }  // namespace
 
 int Vt100MapKey(int key) {
-    const Vt100State &v = Vt100Emu;
-    if (key == KEY_ENTER && v.newLineMode) {
+    Vt100State &v = Vt100Emu;
+    if (key == KEY_ENTER && Vt100ModeOf(v.newLineMode)) {
         SendKeySequence("\r\n");
         key = 0;
     }
@@ -89,9 +89,9 @@ int Vt100MapKey(int key) {
         key = 0;
     }
     if (key == 0) return 0;
-    if (v.vt52) {
+    if (Vt100ModeOf(v.vt52)) {
         if (SendFromTable(Vt52Keys, key)) return 0;
-        if (v.keypadState && SendKeypad(key, '?')) return 0;
+        if (Vt100ModeOf(v.keypadState) && SendKeypad(key, '?')) return 0;
         return key;
     }
     bool sent = Vt100Settings.CursorKeysApplication ? SendFromTable(ApplicationCursorKeys, key)

@@ -35,6 +35,7 @@ ConsoleBatch::~ConsoleBatch() {}
 
 void (*PortSleep)(int ms) = nullptr;
 void SendByte(uint8_t) {}
+void SendPaced(const char *) {}
 void OpenMessageBox(const char *, int, int) {}
 void CloseMessageBox() {}
 int WaitKeyOrTimeout(int) { return 0; }
@@ -55,3 +56,12 @@ void SetTextBackground(int) {}
 void SetTextColor(int) {}
 void SetTextWindow(int, int, int, int) {}
 int WaitKeyCode() { return 0x011B; }
+
+// Settings files: a fuzz run reads none and writes none.
+#include "config/file_names.h"
+
+std::string ResolveNoCase(const std::string &path) { return path; }
+int ReplaceFile(const std::string &, const void *, size_t, std::string &error) {
+    error = "not in a fuzz run";
+    return -1;
+}

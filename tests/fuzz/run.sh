@@ -19,7 +19,6 @@ sources=(
   "$root/src/scrollback/line_recorder.cpp"
   "$root/src/config/config_record.cpp"
   "$root/src/platform/sync.cpp"
-  "$root/src/config/file_names.cpp"
 )
 flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
        -I"$root/src" -I"$here")
