@@ -70,7 +70,9 @@ const ExternalRow ExternalRows[] = {
     // The receivers write into the current directory, so they start in the download directory.
     {{"sz"}, "Zmodem rz/sz", 'r', 0, " %2 <&%3 >&%3", " <&%3 >&%3", nullptr, "cd %2 && "},
     {{"sb"}, "Ymodem rb/sb", 'b', 0, " %2 <&%3 >&%3", " <&%3 >&%3", nullptr, "cd %2 && "},
-    {{"sx"}, "Xmodem rx/sx", 'x', 1, " %2 <&%3 >&%3", " -c %2 <&%3 >&%3", nullptr, nullptr},
+    // rx takes no name from the sender, and the one the user typed is a full path, which its
+    // restricted mode would refuse.
+    {{"sx"}, "Xmodem rx/sx", 'x', 1, " %2 <&%3 >&%3", " -c -U %2 <&%3 >&%3", nullptr, nullptr},
 };
 
 // The lrzsz receivers are separate programs beside their senders.

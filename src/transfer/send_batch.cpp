@@ -142,7 +142,7 @@ bool SendBatchDialog(std::string &text)
         SetTextAttr(ColorAttr(Config.MenuTextFg, Config.MenuBg));
         std::snprintf(edit, sizeof edit, "%s", DirectoryPart(edit).c_str());
         GotoXY(4, 11);
-        const int key = EditLine(edit, 255, 36, nullptr, exitScans, exitChars, static_cast<int>(std::strlen(edit)));
+        const int key = EditLine(edit, 255, 35, nullptr, exitScans, exitChars, static_cast<int>(std::strlen(edit)));
         if (key == 27001)
             break;
         if (key == 60) {

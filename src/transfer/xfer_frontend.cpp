@@ -84,6 +84,16 @@ std::string AfterMarker(const std::string &expanded)
     return blank == std::string::npos ? "" : expanded.substr(blank + 1);
 }
 
+// What came in before the program took the line was its protocol's start. Left queued it
+// would reach the terminal once the program is done, and a sender's start there would begin
+// an automatic download of a transfer that is already over.
+void DiscardQueued()
+{
+    uint8_t sink[256];
+    while (ReceivedCount() > 0 && ReadReceived(sink, sizeof sink) > 0) {
+    }
+}
+
 // Runs command 1 and command 2 of a row (each when not empty) with the port handed over to
 // them. The sum of the run results; -1 when a command could not be run or expanded.
 int RunExternal(const char *command1, const char *command2, const std::string &files, FileTextKind kind)
@@ -103,6 +113,7 @@ int RunExternal(const char *command1, const char *command2, const std::string &f
         }
         ClearWindow();
         SuspendPortReader();
+        DiscardQueued();
         const int result = XferFrontEndSeams.runCommand ? XferFrontEndSeams.runCommand(expanded.c_str()) : -1;
         ResumePortReader();
         sum += result;

@@ -312,10 +312,31 @@ TEST_F(Commands, CommandsWithoutTheirScreensSaySo)
     struct Case { const char *word; const char *text; };
     const Case cases[] = {
         {"SCROLL-BACK", "The scroll-back viewer is not available yet"},
-        {"RECEIVE FILES", "Receiving files is not available yet"},
+        {"CHANGE DRIVE", "The drive chooser is not available yet"},
     };
     for (const Case &c : cases)
         EXPECT_TRUE(WhileShowing([&] { RunCommand(c.word); }, c.text, nullptr, {AnyKey})) << c.word;
+}
+
+TEST_F(Commands, TransferCommandsOpenTheirMenus)
+{
+    ProtocolEntry &row = Config.ProtocolTable[0];
+    const ProtocolEntry saved = row;
+    std::snprintf(row.Name, sizeof row.Name, "%s", "Zmodem batch");
+    row.HotKey = 'Z';
+    std::snprintf(row.SendCommand1, sizeof row.SendCommand1, "%s", "@ZMODEM");
+    std::snprintf(row.ReceiveCommand1, sizeof row.ReceiveCommand1, "%s", "@ZMODEM");
+    struct Case { const char *word; const char *title; };
+    const Case cases[] = {{"RECEIVE FILES", "Receive File"}, {"SEND FILES", "Send Files"}};
+    for (const Case &c : cases) {
+        std::string menu;
+        EXPECT_TRUE(WhileShowing([&] { RunCommand(c.word); }, c.title, [&] { menu = Row(3) + Row(4); },
+                                 {KEY_ESCAPE}))
+            << c.word;
+        EXPECT_NE(menu.find("Zmodem batch"), std::string::npos) << menu;
+    }
+    EXPECT_TRUE(ScreenHas("Drive") == false) << "the disk status box closed with the menu";
+    row = saved;
 }
 
 TEST_F(Commands, TheBottomRowIsPutBackAfterACommand)
