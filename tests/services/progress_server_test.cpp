@@ -167,36 +167,40 @@ TEST(ProgressPipe, AMessageCutShortIsNeverFollowedByAnother)
 TEST(ProgressPipe, AClientThatFloodsThePipeIsDroppedAndAStrayByteIsNot)
 {
     std::string path = TempSocketPath();
-    ServerThread server(path);
-    int quiet = ConnectWithin(path, 2);
-    ASSERT_GE(quiet, 0);
-    ASSERT_TRUE(WaitFor([] { return PipeConnected.load() == 1; }, 2000));
-    ASSERT_EQ(write(quiet, "xyz", 3), 3);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ProgressPipeSend("R", 1);
-    char got = 0;
-    ASSERT_EQ(read(quiet, &got, 1), 1) << "a stray write does not cost the client its messages";
-    EXPECT_EQ(got, 'R');
-    close(quiet);
-    ASSERT_TRUE(WaitFor([] { return PipeConnected.load() == 0; }, 3000));
+    {
+        ServerThread server(path);
+        int quiet = ConnectWithin(path, 2);
+        ASSERT_GE(quiet, 0);
+        ASSERT_TRUE(WaitFor([] { return PipeConnected.load() == 1; }, 2000));
+        ASSERT_EQ(write(quiet, "xyz", 3), 3);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ProgressPipeSend("R", 1);
+        char got = 0;
+        ASSERT_EQ(read(quiet, &got, 1), 1) << "a stray write does not cost the client its messages";
+        EXPECT_EQ(got, 'R');
+        close(quiet);
+        ASSERT_TRUE(WaitFor([] { return PipeConnected.load() == 0; }, 3000));
 
-    int flood = ConnectWithin(path, 3);
-    ASSERT_GE(flood, 0);
-    ASSERT_TRUE(WaitFor([] { return PipeConnected.load() == 1; }, 2000));
-    const std::vector<char> zeros(65536, 0);
-    bool dropped = false;
-    for (int i = 0; i < 2000 && !dropped; ++i) {
-        long n = send(flood, zeros.data(), zeros.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n < 0 && errno != EAGAIN)
-            dropped = true;
-        else if (n < 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        int flood = ConnectWithin(path, 3);
+        ASSERT_GE(flood, 0);
+        ASSERT_TRUE(WaitFor([] { return PipeConnected.load() == 1; }, 2000));
+        const std::vector<char> zeros(65536, 0);
+        bool dropped = false;
+        for (int i = 0; i < 2000 && !dropped; ++i) {
+            long n = send(flood, zeros.data(), zeros.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && errno != EAGAIN)
+                dropped = true;
+            else if (n < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        close(flood);
+        EXPECT_TRUE(dropped);
+        int next = ConnectWithin(path, 3);
+        EXPECT_GE(next, 0);
+        if (next >= 0)
+            close(next);
     }
-    close(flood);
-    EXPECT_TRUE(dropped);
-    int next = ConnectWithin(path, 3);
-    EXPECT_GE(next, 0);
-    if (next >= 0)
-        close(next);
-    std::filesystem::remove_all(std::filesystem::path(path).parent_path());
+    // Once the server has stopped, nothing makes its socket again.
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(path).parent_path(), ignored);
 }
