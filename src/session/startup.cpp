@@ -10,8 +10,10 @@
 #include "config/config_defaults.h"
 #include "config/config_file.h"
 #include "config/config_record.h"
+#include "config/file_names.h"
 #include "dialer/phone_book.h"
 #include "emulation/emulation.h"
+#include "emulation/terminal_message.h"
 #include "keys/macro_file.h"
 #include "keys/translate_tables.h"
 #include "platform/console_ncurses.h"
@@ -102,7 +104,7 @@ int RunVantorel(int argc, char **argv)
 
     ConsoleBackend &terminal = NcursesBackend();
     if (terminal.Begin() != 0) {
-        std::fprintf(stderr, "vr2os2: cannot use this terminal (is TERM set?)\n");
+        std::fprintf(stderr, "vr2os2: %s\n", ConsoleBeginProblem());
         return 1;
     }
     std::atexit(ConsoleRestoreTerminal);
@@ -123,6 +125,10 @@ int RunVantorel(int argc, char **argv)
     }
     if (LoadConfig() != 0)
         ShowConfigProblem("Could not read VR.CFG; using the defaults");
+    // Temporary files of saves that a killed copy never finished.
+    for (const std::string &file : {std::string(ConfigFileName),
+                                     std::string(Config.PhoneFile, strnlen(Config.PhoneFile, sizeof Config.PhoneFile))})
+        (void)RemoveStaleReplacements(ResolveNoCase(file));
 
     SetConsoleRows(Config.ScreenRows);
     if (Config.ScreenRows > 25)
@@ -150,12 +156,14 @@ int RunVantorel(int argc, char **argv)
 
     StartPortReader();
     TerminalStart(cl);
+    // Before the receive thread writes to the screen, so the message has it to itself.
+    const std::string progressPipe = PipePath("\\PIPE\\VRXFER");
+    if (EnsurePipeDirectory() == 0 && !CreateProgressPipe(progressPipe))
+        ShowTerminalMessage("The progress pipe is in use by another copy: running without it\n\r");
     // From here the main thread is never long away from the signal loop.
     ServeSignals();
     StartWorkerThreads(cl);
 
-    if (EnsurePipeDirectory() == 0)
-        CreateProgressPipe(PipePath("\\PIPE\\VRXFER"));
     for (;;) {
         ServeProgressPipeOnce(-1, SignalWakeFd());
         HandlePendingSignals();

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <poll.h>
 #include <sys/socket.h>
@@ -14,6 +15,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "../support/scratch_dir.h"
 #include "services/gates.h"
 #include "services/progress_server.h"
 
@@ -75,17 +77,13 @@ bool WaitFor(const std::function<bool()> &cond, int ms)
     return cond();
 }
 
-std::string TempSocketPath()
-{
-    char dir[] = "/tmp/vrpipeXXXXXX";
-    return std::string(mkdtemp(dir)) + "/VRXFER";
-}
 
 }
 
 TEST(ProgressPipe, OneClientAtATimeAndTheNextAfterItLeaves)
 {
-    std::string path = TempSocketPath();
+    ScratchDir dir("vrpipe");
+    std::string path = dir.Path() + "/VRXFER";
     ServerThread server(path);
 
     int first = ConnectWithin(path, 2);
@@ -111,7 +109,8 @@ TEST(ProgressPipe, OneClientAtATimeAndTheNextAfterItLeaves)
 
 TEST(ProgressPipe, WritesWithoutClientAreDropped)
 {
-    std::string path = TempSocketPath();
+    ScratchDir dir("vrpipe");
+    std::string path = dir.Path() + "/VRXFER";
     ServerThread server(path);
     ProgressPipeSend("F", 1);  // must neither block nor raise SIGPIPE
     EXPECT_EQ(PipeConnected.load(), 0);
@@ -119,7 +118,8 @@ TEST(ProgressPipe, WritesWithoutClientAreDropped)
 
 TEST(ProgressPipe, AMessageCutShortIsNeverFollowedByAnother)
 {
-    std::string path = TempSocketPath();
+    ScratchDir dir("vrpipe");
+    std::string path = dir.Path() + "/VRXFER";
     ServerThread server(path);
     int client = ConnectWithin(path, 2);
     ASSERT_GE(client, 0);
@@ -161,46 +161,70 @@ TEST(ProgressPipe, AMessageCutShortIsNeverFollowedByAnother)
         EXPECT_EQ(second, later);
 }
 
+TEST(ProgressPipe, ASecondCopyRunsWithoutThePipeAndLeavesTheFirstOneItsSocket)
+{
+    ScratchDir dir("vrpipe");
+    std::string path = dir.Path() + "/VRXFER";
+    PipeServer firstCopy;
+    ASSERT_TRUE(firstCopy.Create(path));
+
+    EXPECT_FALSE(CreateProgressPipe(path));
+    for (int i = 0; i < 3; ++i)
+        ServeProgressPipeOnce(0);
+    CloseProgressPipe();
+    int client = ConnectClient(path);
+    EXPECT_GE(client, 0) << "the first copy still serves its pipe";
+    EXPECT_TRUE(firstCopy.Connect());
+    close(client);
+}
+
+TEST(ProgressPipe, ClosingAtTheEndRemovesTheSocket)
+{
+    ScratchDir dir("vrpipe");
+    std::string path = dir.Path() + "/VRXFER";
+    ASSERT_TRUE(CreateProgressPipe(path));
+    ASSERT_TRUE(std::filesystem::exists(path));
+    CloseProgressPipe();
+    ServeProgressPipeOnce(0);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
 // The client is not meant to write. A few stray bytes are thrown away and it stays served; one
 // that keeps writing (a garbage source, /dev/zero) is dropped, so it cannot keep the main thread
 // busy, and the next client gets in.
 TEST(ProgressPipe, AClientThatFloodsThePipeIsDroppedAndAStrayByteIsNot)
 {
-    std::string path = TempSocketPath();
-    {
-        ServerThread server(path);
-        int quiet = ConnectWithin(path, 2);
-        ASSERT_GE(quiet, 0);
-        ASSERT_TRUE(WaitFor([] { return PipeConnected.load() == 1; }, 2000));
-        ASSERT_EQ(write(quiet, "xyz", 3), 3);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        ProgressPipeSend("R", 1);
-        char got = 0;
-        ASSERT_EQ(read(quiet, &got, 1), 1) << "a stray write does not cost the client its messages";
-        EXPECT_EQ(got, 'R');
-        close(quiet);
-        ASSERT_TRUE(WaitFor([] { return PipeConnected.load() == 0; }, 3000));
+    ScratchDir dir("vrpipe");
+    std::string path = dir.Path() + "/VRXFER";
+    ServerThread server(path);
+    int quiet = ConnectWithin(path, 2);
+    ASSERT_GE(quiet, 0);
+    ASSERT_TRUE(WaitFor([] { return PipeConnected.load() == 1; }, 2000));
+    ASSERT_EQ(write(quiet, "xyz", 3), 3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ProgressPipeSend("R", 1);
+    char got = 0;
+    ASSERT_EQ(read(quiet, &got, 1), 1) << "a stray write does not cost the client its messages";
+    EXPECT_EQ(got, 'R');
+    close(quiet);
+    ASSERT_TRUE(WaitFor([] { return PipeConnected.load() == 0; }, 3000));
 
-        int flood = ConnectWithin(path, 3);
-        ASSERT_GE(flood, 0);
-        ASSERT_TRUE(WaitFor([] { return PipeConnected.load() == 1; }, 2000));
-        const std::vector<char> zeros(65536, 0);
-        bool dropped = false;
-        for (int i = 0; i < 2000 && !dropped; ++i) {
-            long n = send(flood, zeros.data(), zeros.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n < 0 && errno != EAGAIN)
-                dropped = true;
-            else if (n < 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        close(flood);
-        EXPECT_TRUE(dropped);
-        int next = ConnectWithin(path, 3);
-        EXPECT_GE(next, 0);
-        if (next >= 0)
-            close(next);
+    int flood = ConnectWithin(path, 3);
+    ASSERT_GE(flood, 0);
+    ASSERT_TRUE(WaitFor([] { return PipeConnected.load() == 1; }, 2000));
+    const std::vector<char> zeros(65536, 0);
+    bool dropped = false;
+    for (int i = 0; i < 2000 && !dropped; ++i) {
+        long n = send(flood, zeros.data(), zeros.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno != EAGAIN)
+            dropped = true;
+        else if (n < 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    // Once the server has stopped, nothing makes its socket again.
-    std::error_code ignored;
-    std::filesystem::remove_all(std::filesystem::path(path).parent_path(), ignored);
+    close(flood);
+    EXPECT_TRUE(dropped);
+    int next = ConnectWithin(path, 3);
+    EXPECT_GE(next, 0);
+    if (next >= 0)
+        close(next);
 }
