@@ -27,12 +27,14 @@ int CountOf(int n) { return SequenceCountOf(n); }
 int FirstParameter(const Sequence &s) { return SequenceParam(s.state, 0); }
 
 // Mode of J and K: the last parameter, the one just before the final.
-int EraseMode(const Sequence &s) {
+int EraseMode(const Sequence &s)
+{
     int p = SequenceLastParam(s.state);
     return p == 1 || p == 2 ? p : 0;
 }
 
-void Spaces(int n) {
+void Spaces(int n)
+{
     static const uint8_t blanks[TERM_COLS] = {
         ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
         ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
@@ -46,31 +48,36 @@ void Spaces(int n) {
 // by the new cursor column.
 void StepBackToCursor() { LineStepBack(TermGetCol()); }
 
-void CursorUp(Sequence &s) {
+void CursorUp(Sequence &s)
+{
     int n = CountOf(FirstParameter(s));
     LineDiscard();
     TermGotoXY(TermGetCol(), TermGetRow() - n);
 }
 
-void CursorDown(Sequence &s) {
+void CursorDown(Sequence &s)
+{
     int n = CountOf(FirstParameter(s));
     LineDiscard();
     TermGotoXY(TermGetCol(), TermGetRow() + n);
 }
 
-void CursorRight(Sequence &s) {
+void CursorRight(Sequence &s)
+{
     int n = CountOf(FirstParameter(s));
     TermGotoXY(TermGetCol() + n, TermGetRow());
     StepBackToCursor();
 }
 
-void CursorLeft(Sequence &s) {
+void CursorLeft(Sequence &s)
+{
     int n = CountOf(FirstParameter(s));
     TermGotoXY(TermGetCol() - n, TermGetRow());
     StepBackToCursor();
 }
 
-void CursorPosition(Sequence &s) {
+void CursorPosition(Sequence &s)
+{
     int line = CountOf(FirstParameter(s));
     int column = SequenceParamCount(s.state) > 1 ? CountOf(SequenceLastParam(s.state)) : 1;
     LineEnd();
@@ -80,7 +87,8 @@ void CursorPosition(Sequence &s) {
 
 }  // namespace
 
-void AnsiEraseInDisplay(int mode) {
+void AnsiEraseInDisplay(int mode)
+{
     int column = TermGetCol(), line = TermGetRow();
     if (mode == 2) {
         LineEnd();
@@ -104,7 +112,8 @@ void AnsiEraseInDisplay(int mode) {
     TermGotoXY(column, line);
 }
 
-void AnsiEraseInLine(int mode) {
+void AnsiEraseInLine(int mode)
+{
     int column = TermGetCol(), line = TermGetRow();
     if (mode == 0) {
         Spaces(TERM_COLS - column + 1);
@@ -121,13 +130,15 @@ void AnsiEraseInLine(int mode) {
 
 namespace {
 
-void EraseDisplay(Sequence &s) {
+void EraseDisplay(Sequence &s)
+{
     int mode = EraseMode(s);
     TermPaint();
     AnsiEraseInDisplay(mode);
 }
 
-void EraseLine(Sequence &s) {
+void EraseLine(Sequence &s)
+{
     int mode = EraseMode(s);
     TermPaint();
     AnsiEraseInLine(mode);
@@ -136,7 +147,8 @@ void EraseLine(Sequence &s) {
 // Colour codes 30-37 / 40-47 in PC colour numbering.
 constexpr int PcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-void ApplyColour(AnsiState &st, const AnsiColourRules &rules, int p) {
+void ApplyColour(AnsiState &st, const AnsiColourRules &rules, int p)
+{
     switch (p) {
     case 0:
         st.foreground = rules.resetToConfigured ? Config.TerminalFg : rules.resetFg;
@@ -161,12 +173,14 @@ void ApplyColour(AnsiState &st, const AnsiColourRules &rules, int p) {
     TermSetBg(st.background);
 }
 
-void GraphicRendition(Sequence &s) {
+void GraphicRendition(Sequence &s)
+{
     int count = SequenceParamCount(s.state);
     for (int i = 0; i < count; ++i) ApplyColour(s.state, s.rules, SequenceParam(s.state, i));
 }
 
-void StatusReport(Sequence &s) {
+void StatusReport(Sequence &s)
+{
     if (SequenceLastParam(s.state) != 6) return;
     // A pending wrap leaves the cursor past the last column; the host is told the last column.
     char reply[32];
@@ -175,19 +189,22 @@ void StatusReport(Sequence &s) {
     if (EmulationSendPaced) EmulationSendPaced(reply);
 }
 
-void SaveCursor(Sequence &s) {
+void SaveCursor(Sequence &s)
+{
     s.state.savedCol = TermGetCol();
     s.state.savedLine = TermGetRow();
 }
 
-void RestoreCursor(Sequence &s) {
+void RestoreCursor(Sequence &s)
+{
     LineEnd();
     TermGotoXY(s.state.savedCol, s.state.savedLine);
     StepBackToCursor();
 }
 
 // Only "?7" (automatic wrap) is honoured; every other mode is ignored.
-void SetWrapMode(Sequence &s, int on) {
+void SetWrapMode(Sequence &s, int on)
+{
     int count = SequenceParamCount(s.state);
     for (int i = 0; i < count; ++i) {
         if (SequenceParam(s.state, i) != 7) continue;
@@ -223,7 +240,8 @@ constexpr AnsiRow Controls[] = {
 };
 static_assert(SequenceTableSorted(Controls), "Controls must be sorted for the lookup");
 
-void Dispatch(AnsiState &st, const AnsiColourRules &rules) {
+void Dispatch(AnsiState &st, const AnsiColourRules &rules)
+{
     Sequence s{st, rules};
     const AnsiRow *row = FindSequence(Controls, st.leader, st.intermediate, st.final);
     // Markers and intermediates this emulation does not know leave the final to decide, as
@@ -239,7 +257,8 @@ void Dispatch(AnsiState &st, const AnsiColourRules &rules) {
 }
 
 // A letter or white space ends every sequence; only ESC [ sequences have an effect.
-constexpr SequenceGrammar MakeAnsiGrammar() {
+constexpr SequenceGrammar MakeAnsiGrammar()
+{
     SequenceGrammar g{};
     for (int b = 0; b < 256; ++b) {
         bool ends = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == ' ' ||
@@ -257,7 +276,8 @@ constexpr SequenceGrammar MakeAnsiGrammar() {
 
 constexpr SequenceGrammar AnsiGrammar = MakeAnsiGrammar();
 
-void AnsiTab() {
+void AnsiTab()
+{
     int stop = NextTabStop(TermGetCol());
     if (stop != 0) TermGotoXY(stop, TermGetRow());
     LineSetColumn(TermGetCol() - 1);
@@ -265,18 +285,21 @@ void AnsiTab() {
 
 }  // namespace
 
-void AnsiApplyColour(AnsiState &st, const AnsiColourRules &rules, int p) {
+void AnsiApplyColour(AnsiState &st, const AnsiColourRules &rules, int p)
+{
     ApplyColour(st, rules, p);
 }
 
-void RecordedBackspace() {
+void RecordedBackspace()
+{
     TtyBackspace();
     LineStepBack(1);
     LineRecordChar(' ');
     LineStepBack(1);
 }
 
-int AnsiEngineReceive(AnsiState &st, const AnsiColourRules &rules, int raw, int t) {
+int AnsiEngineReceive(AnsiState &st, const AnsiColourRules &rules, int raw, int t)
+{
     raw &= 0xFF;
     if (st.inSequence) {
         // Everything inside a sequence is collected; a sequence that is not ESC [ is dropped.
@@ -321,12 +344,14 @@ int AnsiEngineReceive(AnsiState &st, const AnsiColourRules &rules, int raw, int 
     return 1;
 }
 
-int AnsiStartState(AnsiState &state) {
+int AnsiStartState(AnsiState &state)
+{
     state.wrap = 1;
     return EmulationAutoWrapOn();
 }
 
-int AnsiReceiveChar(int raw, int translated) {
+int AnsiReceiveChar(int raw, int translated)
+{
     return AnsiEngineReceive(AnsiEmu, AnsiColours, raw, translated);
 }
 

@@ -22,7 +22,8 @@ std::atomic<const EmulationOperations *> EmulationOps{nullptr};
 
 namespace {
 
-void CommonBeep() {
+void CommonBeep()
+{
     Beep(1000);
     SleepMs(20);
 }
@@ -40,12 +41,14 @@ const EmulationOperations NoEmulation = {
 void (*EmulationBeep)() = CommonBeep;
 void (*EmulationSendPaced)(const char *s) = SendPaced;
 
-const EmulationOperations &ActiveEmulation() {
+const EmulationOperations &ActiveEmulation()
+{
     const EmulationOperations *row = EmulationOps.load(std::memory_order_acquire);
     return row ? *row : NoEmulation;
 }
 
-int SelectEmulation(int n) {
+int SelectEmulation(int n)
+{
     const EmulationOperations *row = EmulationOps.load();
     if (row && row->Stop) row->Stop();
     if (n >= 0 && n < EMULATION_COUNT) {
@@ -55,7 +58,8 @@ int SelectEmulation(int n) {
     return row ? row->Start() : -1;
 }
 
-void EmulateText(const char *s) {
+void EmulateText(const char *s)
+{
     const EmulationOperations &emulation = ActiveEmulation();
     for (; *s; ++s) {
         int c = static_cast<unsigned char>(*s);
@@ -63,7 +67,8 @@ void EmulateText(const char *s) {
     }
 }
 
-void EmulateMessage(const char *s, int fg, int bg) {
+void EmulateMessage(const char *s, int fg, int bg)
+{
     int attr = TermGetAttr();
     TermSetFg(fg);
     TermSetBg(bg);
@@ -72,11 +77,13 @@ void EmulateMessage(const char *s, int fg, int bg) {
     TermSetAttr(attr);
 }
 
-void EmulationBell() {
+void EmulationBell()
+{
     if (EmulationBeep) EmulationBeep();
 }
 
-int EmulationAutoWrapOn() {
+int EmulationAutoWrapOn()
+{
     TermSetWrap(1);
     LineSetWrap(1);
     return 0;

@@ -11,22 +11,26 @@ int QuorixRemoteKeyboard = 0;
 
 namespace {
 
-int QuorixReceiveChar(int raw, int translated) {
+int QuorixReceiveChar(int raw, int translated)
+{
     return AnsiEngineReceive(QuorixEmu, QuorixColours, raw, translated);
 }
 
-int QuorixStart() {
+int QuorixStart()
+{
     QuorixRemoteKeyboard = 0;
     return AnsiStartState(QuorixEmu);
 }
 
-constexpr QuorixKey Key(int code, const char *sequence) {
+constexpr QuorixKey Key(int code, const char *sequence)
+{
     QuorixKey k{code, {}};
     for (int i = 0; i < 4 && sequence[i]; ++i) k.sequence[i] = sequence[i];
     return k;
 }
 
-constexpr QuorixKey Prefixed(int code, char group, char c) {
+constexpr QuorixKey Prefixed(int code, char group, char c)
+{
     return QuorixKey{code, {'\x1b', group, '\x1b', c, 0}};
 }
 
@@ -36,14 +40,16 @@ constexpr int LetterScans[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23,
                                  0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
 
 // F1-F10 are consecutive scan codes; F11 and F12 of every row sit at 0x85-0x8C.
-constexpr int FunctionKey(int firstScan, int elevenScan, int n) {
+constexpr int FunctionKey(int firstScan, int elevenScan, int n)
+{
     return (n < 10 ? firstScan + n : elevenScan + (n - 10)) << 8;
 }
 
 constexpr char FunctionDigits[12] = {'1', '2', '3', '4', '5', '6', '7', '8', '9', '0', '-', '='};
 constexpr char ShiftedDigits[12] = {'!', '@', '#', '$', '%', '^', '&', '*', '(', ')', '_', '+'};
 
-constexpr std::array<QuorixKey, QUORIX_REMOTE_KEYS> MakeRemoteKeys() {
+constexpr std::array<QuorixKey, QUORIX_REMOTE_KEYS> MakeRemoteKeys()
+{
     std::array<QuorixKey, QUORIX_REMOTE_KEYS> keys{};
     size_t n = 0;
     for (int i = 0; i < 26; ++i) {
@@ -74,7 +80,8 @@ constexpr std::array<QuorixKey, QUORIX_REMOTE_KEYS> MakeRemoteKeys() {
     return keys;
 }
 
-void ShowKeyboardMode() {
+void ShowKeyboardMode()
+{
     OpenMessageBox("Status", 1, 25);
     ConsolePuts(QuorixRemoteKeyboard ? "Remote QUORIX keyboard" : "Local QUORIX keyboard");
     WaitKeyOrTimeout(1);
@@ -85,7 +92,8 @@ void ShowKeyboardMode() {
 
 const std::array<QuorixKey, QUORIX_REMOTE_KEYS> QuorixRemoteKeys = MakeRemoteKeys();
 
-int QuorixMapKey(int key) {
+int QuorixMapKey(int key)
+{
     if (key == QUORIX_TOGGLE_KEY) {
         QuorixRemoteKeyboard = !QuorixRemoteKeyboard;
         ShowKeyboardMode();

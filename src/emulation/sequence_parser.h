@@ -59,7 +59,8 @@ enum SequenceEvent {
 };
 
 // On ESC outside a sequence (the ESC is the first character of the text).
-inline void SequenceStart(SequenceCollector &c) {
+inline void SequenceStart(SequenceCollector &c)
+{
     c.sequence[0] = 27;
     c.sequence[1] = 0;
     c.index = 1;
@@ -76,20 +77,23 @@ inline SequenceEvent SequenceFeed(SequenceCollector &c, const SequenceGrammar &g
                                   int byte);
 
 // Parameter i (0-based); 0 when absent or empty.
-inline int SequenceParam(const SequenceCollector &c, int i) {
+inline int SequenceParam(const SequenceCollector &c, int i)
+{
     int n = c.count;
     if (i < 0 || i >= n || i >= SEQUENCE_PARAMETERS) return 0;
     return c.params[i];
 }
 
 // How many parameters there are (at least 1 in a control sequence), within the array.
-inline int SequenceParamCount(const SequenceCollector &c) {
+inline int SequenceParamCount(const SequenceCollector &c)
+{
     int n = c.count;
     return n < 1 ? 1 : n > SEQUENCE_PARAMETERS ? int(SEQUENCE_PARAMETERS) : n;
 }
 
 // The last parameter, the one behind the last ";".
-inline int SequenceLastParam(const SequenceCollector &c) {
+inline int SequenceLastParam(const SequenceCollector &c)
+{
     return SequenceParam(c, SequenceParamCount(c) - 1);
 }
 
@@ -99,7 +103,8 @@ inline int SequenceCountOf(int n) { return n == 0 ? 1 : n; }
 // Grammar of ECMA-48: after ESC, 0x20-0x2F are intermediates and 0x30-0x7E finals; after
 // ESC [, parameters 0x30-0x3F, intermediates 0x20-0x2F and finals 0x40-0x7E; CAN and SUB
 // cancel, ESC starts over; other control characters, DEL and bytes above 127 are ignored.
-constexpr SequenceGrammar EcmaGrammar() {
+constexpr SequenceGrammar EcmaGrammar()
+{
     SequenceGrammar g{};
     for (int b = 0; b < 256; ++b) {
         SequenceByte common = b == 24 || b == 26 ? SB_CANCEL
@@ -126,25 +131,29 @@ struct SequenceRow {
 };
 
 // The three parts as one number, leader first, so rows order and compare in one step.
-constexpr uint32_t SequenceKey(char leader, char intermediate, char final) {
+constexpr uint32_t SequenceKey(char leader, char intermediate, char final)
+{
     return uint32_t(uint8_t(leader)) << 16 | uint32_t(uint8_t(intermediate)) << 8 |
            uint8_t(final);
 }
 
 template <class Row>
-constexpr uint32_t SequenceKeyOf(const Row &row) {
+constexpr uint32_t SequenceKeyOf(const Row &row)
+{
     return SequenceKey(row.leader, row.intermediate, row.final);
 }
 
 template <class Row, size_t N>
-constexpr bool SequenceTableSorted(const Row (&rows)[N]) {
+constexpr bool SequenceTableSorted(const Row (&rows)[N])
+{
     for (size_t i = 1; i < N; ++i)
         if (SequenceKeyOf(rows[i - 1]) >= SequenceKeyOf(rows[i])) return false;
     return true;
 }
 
 template <class Row, size_t N>
-const Row *FindSequence(const Row (&rows)[N], char leader, char intermediate, char final) {
+const Row *FindSequence(const Row (&rows)[N], char leader, char intermediate, char final)
+{
     uint32_t key = SequenceKey(leader, intermediate, final);
     size_t low = 0, high = N;
     while (low < high) {
@@ -165,16 +174,19 @@ extern void (*SequenceTrace)(const char *name);
 // an array.
 namespace sequence_detail {
 
-inline void AddIntermediate(SequenceCollector &c, int byte) {
+inline void AddIntermediate(SequenceCollector &c, int byte)
+{
     c.intermediate = c.intermediate == 0 ? char(byte) : SEQUENCE_MALFORMED;
 }
 
-inline void EndParameter(SequenceCollector &c) {
+inline void EndParameter(SequenceCollector &c)
+{
     int n = c.count;
     if (n >= 1 && n <= SEQUENCE_PARAMETERS) c.params[n - 1] = c.value;
 }
 
-inline void NextParameter(SequenceCollector &c) {
+inline void NextParameter(SequenceCollector &c)
+{
     EndParameter(c);
     int n = c.count;
     if (n >= 0 && n < SEQUENCE_PARAMETERS) {

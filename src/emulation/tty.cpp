@@ -7,13 +7,15 @@ const EmulationOperations TtyEmulation = {
     EmulationAutoWrapOn, EmulationNothing, TtyReceiveChar,  EmulationNoSetup,
     EmulationKeyUnchanged, EmulationBell, TtyBackspace, EmulationRefresh};
 
-int NextTabStop(int column) {
+int NextTabStop(int column)
+{
     for (int stop : TabStops)
         if (stop > column) return stop;
     return 0;
 }
 
-void TtyBackspace() {
+void TtyBackspace()
+{
     int x = TermGetCol(), y = TermGetRow();
     TermGotoXY(x - 1, y);
     TermWriteChar(' ');
@@ -22,13 +24,15 @@ void TtyBackspace() {
 
 namespace {
 
-void TtyText(int c) {
+void TtyText(int c)
+{
     TermWriteChar(uint8_t(c));
     LineRecordChar(c);
 }
 
 // The recorder's column goes to the stop itself, one right of the screen's 0-based column.
-void TtyTab() {
+void TtyTab()
+{
     int stop = NextTabStop(TermGetCol());
     if (stop == 0) {
         TtyText(9);
@@ -40,7 +44,8 @@ void TtyTab() {
 
 }  // namespace
 
-int TtyReceiveChar(int, int t) {
+int TtyReceiveChar(int, int t)
+{
     switch (t & 0xFF) {
     case 0:
         break;

@@ -19,35 +19,40 @@ Vt100State &V = Vt100Emu;
 
 int Rows() { return std::max(TermScreen.rows, 1); }
 
-void SendReply(const char *s) {
+void SendReply(const char *s)
+{
     if (EmulationSendPaced) EmulationSendPaced(s);
 }
 
 // Cursor moves leave the recorded line going on from its start.
 void StepBack() { LineStepBack(TermGetCol() - 1); }
 
-void ApplyWrap(int on) {
+void ApplyWrap(int on)
+{
     TermSetWrap(on);
     LineSetWrap(on);
 }
 
 bool HasRegion() { return V.regionTop > 0 && V.regionBottom > 0; }
 
-void ApplyRegion() {
+void ApplyRegion()
+{
     if (HasRegion()) TermSetRegion(V.regionTop, V.regionBottom, V.originMode);
     else TermSetRegion(1, Rows(), 0);
 }
 
 // Runs f with rows counted from the top of the screen, whatever origin mode is in force.
 template <class F>
-void OnWholeScreen(F f) {
+void OnWholeScreen(F f)
+{
     int origin = TermScreen.origin;
     TermSetRegion(TermScreen.top, TermScreen.bottom, 0);
     f();
     TermSetRegion(TermScreen.top, TermScreen.bottom, origin);
 }
 
-void Tab() {
+void Tab()
+{
     int column = TermGetCol();
     for (int c = column + 1; c <= VT100_COLUMNS; ++c) {
         if (!Vt100Settings.TabStopFlags[c - 1]) continue;
@@ -57,7 +62,8 @@ void Tab() {
     }
 }
 
-void LineFeed() {
+void LineFeed()
+{
     LineEnd();
     LineCarriageReturn();
     if (V.newLineMode) TermWriteChar(13);
@@ -65,7 +71,8 @@ void LineFeed() {
 }
 
 // Control characters, acted on also in the middle of a sequence. False: not one of them.
-bool Control(int r) {
+bool Control(int r)
+{
     switch (r) {
     case 5:
         if (Vt100Settings.Answerback) SendReply(Vt100Settings.AnswerbackMessage);
@@ -90,12 +97,14 @@ constexpr uint8_t Graphics[32] = {
     0,   4,   177, 9,   12,  0,   0,   248, 241, 32,  11,  217, 191, 218, 192, 197,
     196, 196, 196, 196, 196, 195, 180, 193, 194, 179, 243, 242, 227, 216, 156, 250};
 
-int ActiveSet() {
+int ActiveSet()
+{
     if (V.vt52) return V.vt52Graphics ? CHARSET_GRAPHICS : CHARSET_ASCII;
     return V.shift ? V.g1 : V.g0;
 }
 
-void Text(int t) {
+void Text(int t)
+{
     int c = ActiveSet() == CHARSET_GRAPHICS ? Vt100SpecialGraphics(t) : t;
     if (c == 0) return;
     TermWriteChar(uint8_t(c));
@@ -104,7 +113,8 @@ void Text(int t) {
 
 // ---- ESC sequences, ANSI mode
 
-void Reset() {
+void Reset()
+{
     TermPaint();
     AnsiEmu.foreground = 7;
     AnsiEmu.background = 0;
@@ -118,41 +128,48 @@ void Reset() {
     LineEnd();
 }
 
-void ScrollDownOrUp(int top, int bottom, bool atTop) {
+void ScrollDownOrUp(int top, int bottom, bool atTop)
+{
     if (atTop) TermScrollDown(top, bottom, 1);
     else TermGotoXY(TermGetCol(), TermGetRow() - 1);
 }
 
-void ReverseIndex() {
+void ReverseIndex()
+{
     LineDiscard();
     if (!HasRegion()) ScrollDownOrUp(1, Rows(), TermGetRow() == 1);
     else if (V.originMode) ScrollDownOrUp(V.regionTop, V.regionBottom, TermGetRow() == 1);
     else ScrollDownOrUp(V.regionTop, V.regionBottom, TermGetRow() == V.regionTop);
 }
 
-void Index() {
+void Index()
+{
     LineEnd();
     LineStepBack(TermGetCol() - 1);
     TermWriteChar(10);
 }
 
-void NextLine() {
+void NextLine()
+{
     LineEnd();
     TermWriteChar(10);
     TermWriteChar(13);
 }
 
-void SetTabStop() {
+void SetTabStop()
+{
     int column = TermGetCol();
     if (column >= 1 && column <= VT100_COLUMNS) Vt100Settings.TabStopFlags[column - 1] = 1;
 }
 
-void SaveState() {
+void SaveState()
+{
     V.saved = {TermGetAttr(), TermGetCol(),  TermGetRow(), V.shift,
                V.g0,          V.g1,          V.originMode, Vt100Settings.ScrollEndOfLine};
 }
 
-void RestoreState() {
+void RestoreState()
+{
     LineDiscard();
     const Vt100Saved &s = V.saved;
     TermSetAttr(s.attr);
@@ -166,7 +183,8 @@ void RestoreState() {
     TermGotoXY(s.col, s.line);
 }
 
-void AlignmentPattern() {
+void AlignmentPattern()
+{
     OnWholeScreen([] {
         for (int line = 1; line <= Rows(); ++line) {
             TermGotoXY(1, line);
@@ -199,31 +217,36 @@ static_assert(SequenceTableSorted(Escapes), "Escapes must be sorted for the look
 int First() { return SequenceParam(V, 0); }
 int Count() { return SequenceCountOf(First()); }
 
-void CursorUp() {
+void CursorUp()
+{
     LineEnd();
     TermGotoXY(TermGetCol(), TermGetRow() - Count());
     LineDiscard();
     StepBack();
 }
 
-void CursorDown() {
+void CursorDown()
+{
     LineEnd();
     TermGotoXY(TermGetCol(), TermGetRow() + Count());
     LineDiscard();
     StepBack();
 }
 
-void CursorRight() {
+void CursorRight()
+{
     TermGotoXY(TermGetCol() + Count(), TermGetRow());
     StepBack();
 }
 
-void CursorLeft() {
+void CursorLeft()
+{
     TermGotoXY(std::min(TermGetCol(), int(TERM_COLS)) - Count(), TermGetRow());
     StepBack();
 }
 
-void CursorPosition() {
+void CursorPosition()
+{
     int line = SequenceCountOf(First());
     int column = SequenceParamCount(V) > 1 ? SequenceCountOf(SequenceLastParam(V)) : 1;
     TermGotoXY(column, line);
@@ -231,13 +254,15 @@ void CursorPosition() {
     StepBack();
 }
 
-int EraseMode() {
+int EraseMode()
+{
     int p = SequenceLastParam(V);
     return p == 1 || p == 2 ? p : 0;
 }
 
 // Erasing reaches every line of the screen, also in origin mode.
-void EraseInDisplay(int mode) {
+void EraseInDisplay(int mode)
+{
     if (mode == 2) {
         AnsiEraseInDisplay(2);
         return;
@@ -251,11 +276,13 @@ void EraseDisplay() { EraseInDisplay(EraseMode()); }
 
 void EraseLine() { AnsiEraseInLine(EraseMode()); }
 
-void DeviceAttributes() {
+void DeviceAttributes()
+{
     if (First() == 0) SendReply("\x1b[?1;0c");
 }
 
-void ClearTabs() {
+void ClearTabs()
+{
     int p = SequenceLastParam(V);
     if (p == 3) {
         for (int16_t &flag : Vt100Settings.TabStopFlags) flag = 0;
@@ -265,7 +292,8 @@ void ClearTabs() {
     }
 }
 
-void SetScreenColours(int fg, int bg) {
+void SetScreenColours(int fg, int bg)
+{
     AnsiEmu.foreground = fg;
     AnsiEmu.background = bg;
     AnsiEmu.bold = AnsiEmu.blink = 0;
@@ -273,7 +301,8 @@ void SetScreenColours(int fg, int bg) {
     TermSetBg(bg);
 }
 
-void PrivateMode(int on) {
+void PrivateMode(int on)
+{
     int count = SequenceParamCount(V);
     for (int i = 0; i < count; ++i) {
         switch (SequenceParam(V, i)) {
@@ -307,18 +336,21 @@ void PrivateMode(int on) {
     }
 }
 
-void Mode(int on) {
+void Mode(int on)
+{
     int count = SequenceParamCount(V);
     for (int i = 0; i < count; ++i)
         if (SequenceParam(V, i) == 20) Vt100SetMode(V.newLineMode, on);
 }
 
-void GraphicRendition() {
+void GraphicRendition()
+{
     int count = SequenceParamCount(V);
     for (int i = 0; i < count; ++i) AnsiApplyColour(AnsiEmu, AnsiColours, SequenceParam(V, i));
 }
 
-void StatusReport() {
+void StatusReport()
+{
     int p = SequenceLastParam(V);
     if (p == 6) {
         char reply[32];
@@ -331,7 +363,8 @@ void StatusReport() {
 }
 
 // A bottom beyond the screen is taken as the last line.
-void SetRegion() {
+void SetRegion()
+{
     int rows = Rows();
     int top = First();
     int bottom = SequenceParamCount(V) > 1 ? SequenceLastParam(V)
@@ -347,12 +380,14 @@ void SetRegion() {
     TermGotoXY(1, 1);
 }
 
-void SaveCursor() {
+void SaveCursor()
+{
     V.savedCol = TermGetCol();
     V.savedLine = TermGetRow();
 }
 
-void RestoreCursor() {
+void RestoreCursor()
+{
     TermGotoXY(V.savedCol, V.savedLine);
     LineDiscard();
     StepBack();
@@ -384,14 +419,16 @@ constexpr CsiRow Controls[] = {
 static_assert(SequenceTableSorted(Controls), "Controls must be sorted for the lookup");
 
 template <class Row, size_t N>
-void Dispatch(const Row (&rows)[N]) {
+void Dispatch(const Row (&rows)[N])
+{
     const Row *row = FindSequence(rows, V.leader, V.intermediate, V.final);
     if (SequenceTrace) SequenceTrace(row ? row->name : "ignored");
     if (row) row->run();
 }
 
 // Controls are taken out before the collector sees them; ESC starts over, CAN and SUB cancel.
-constexpr SequenceGrammar MakeVt100Grammar() {
+constexpr SequenceGrammar MakeVt100Grammar()
+{
     SequenceGrammar g = EcmaGrammar();
     for (int b : {5, 7, 8, 9, 10, 11, 12, 13, 14, 15}) g.afterEscape[b] = g.inControl[b] = SB_CONTROL;
     return g;
@@ -401,18 +438,21 @@ constexpr SequenceGrammar Vt100Grammar = MakeVt100Grammar();
 
 // ---- VT52 mode
 
-void Vt52CursorUpDown(int by) {
+void Vt52CursorUpDown(int by)
+{
     LineDiscard();
     TermGotoXY(std::min(TermGetCol(), int(TERM_COLS)), TermGetRow() + by);
 }
 
-void Vt52CursorLeftRight(int by) {
+void Vt52CursorLeftRight(int by)
+{
     TermGotoXY(std::min(TermGetCol(), int(TERM_COLS)) + by, TermGetRow());
     StepBack();
 }
 
 // The effect of ESC and one character; false when the character is not one of VT52's.
-bool Vt52Escape(int c) {
+bool Vt52Escape(int c)
+{
     switch (c) {
     case 'A': Vt52CursorUpDown(-1); break;
     case 'B': Vt52CursorUpDown(1); break;
@@ -444,7 +484,8 @@ bool Vt52Escape(int c) {
 
 // ESC Y takes two characters more (line and column, each plus 31); a character VT52 does not
 // know takes the one behind it along.
-void Vt52Collect(int c) {
+void Vt52Collect(int c)
+{
     int at = V.index;
     if (at < 1 || at >= SEQUENCE_TEXT_BYTES - 1) {
         V.inSequence = SEQUENCE_GROUND;
@@ -471,7 +512,8 @@ void Vt52Collect(int c) {
 
 int Vt100SpecialGraphics(int c) { return c >= 95 && c <= 126 ? Graphics[c - 95] : c; }
 
-int Vt100ReceiveChar(int raw, int translated) {
+int Vt100ReceiveChar(int raw, int translated)
+{
     int r = raw & 0xFF;
     if (V.inSequence && !V.vt52) {
         switch (SequenceFeed(V, Vt100Grammar, r)) {
@@ -495,7 +537,8 @@ int Vt100ReceiveChar(int raw, int translated) {
     return 1;
 }
 
-int Vt100Start() {
+int Vt100Start()
+{
     Vt100SetMode(V.vt52, 0);
     V.shift = 0;
     V.g0 = CHARSET_ASCII;
@@ -508,7 +551,8 @@ int Vt100Start() {
 
 int Vt100Stop() { return Vt100WriteSettings(Vt100SettingsFile, Vt100Settings); }
 
-void Vt100Backspace() {
+void Vt100Backspace()
+{
     int line = TermGetRow();
     int column = std::min(TermGetCol(), int(TERM_COLS));
     TermGotoXY(column - 1, line);

@@ -33,10 +33,12 @@ struct Vt100State : SequenceCollector {
 extern Vt100State Vt100Emu;
 
 // The modes the keyboard thread reads in MapKey while the receive side may set them.
-inline void Vt100SetMode(int &mode, int value) {
+inline void Vt100SetMode(int &mode, int value)
+{
     std::atomic_ref<int>(mode).store(value, std::memory_order_relaxed);
 }
-inline int Vt100ModeOf(int &mode) {
+inline int Vt100ModeOf(int &mode)
+{
     return std::atomic_ref<int>(mode).load(std::memory_order_relaxed);
 }
 extern const EmulationOperations Vt100Emulation;

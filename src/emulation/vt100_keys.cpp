@@ -49,7 +49,8 @@ constexpr KeySequence NormalCursorKeys[] = {
 constexpr int PfRowStart[PF_ROWS] = {0, 0x3B00, 0x5400, 0x5E00, 0x6800};
 
 // One character at a time, each followed by the command pacing.
-void SendKeySequence(const char *s) {
+void SendKeySequence(const char *s)
+{
     for (; *s; ++s) {
         SendByte(uint8_t(*s));
         if (Vt100Settings.CommandPacing > 0) PortSleep(Vt100Settings.CommandPacing);
@@ -57,7 +58,8 @@ void SendKeySequence(const char *s) {
 }
 
 template <size_t N>
-bool SendFromTable(const KeySequence (&table)[N], int key) {
+bool SendFromTable(const KeySequence (&table)[N], int key)
+{
     for (const KeySequence &row : table) {
         if (row.key != key) continue;
         SendKeySequence(row.sequence);
@@ -66,7 +68,8 @@ bool SendFromTable(const KeySequence (&table)[N], int key) {
     return false;
 }
 
-bool SendKeypad(int key, char introducer) {
+bool SendKeypad(int key, char introducer)
+{
     for (const KeypadKey &row : Keypad) {
         if (row.key != key) continue;
         const char sequence[] = {'\x1b', introducer, row.letter, 0};
@@ -78,7 +81,8 @@ bool SendKeypad(int key, char introducer) {
 
 }  // namespace
 
-int Vt100MapKey(int key) {
+int Vt100MapKey(int key)
+{
     Vt100State &v = Vt100Emu;
     if (key == KEY_ENTER && Vt100ModeOf(v.newLineMode)) {
         SendKeySequence("\r\n");

@@ -30,18 +30,21 @@ constexpr Switch Switches[] = {
 
 }  // namespace
 
-void Vt100StandardTabs(Vt100SettingsRecord &s, bool withLast) {
+void Vt100StandardTabs(Vt100SettingsRecord &s, bool withLast)
+{
     for (int16_t &flag : s.TabStopFlags) flag = 0;
     for (int column = 9; column <= 73; column += 8) s.TabStopFlags[column - 1] = 1;
     if (withLast) s.TabStopFlags[VT100_COLUMNS - 1] = 1;
 }
 
-void Vt100FirstStartDefaults(Vt100SettingsRecord &s) {
+void Vt100FirstStartDefaults(Vt100SettingsRecord &s)
+{
     Vt100StandardTabs(s, true);
     std::strcpy(s.AnswerbackMessage, "Vantorel 2.1");
 }
 
-int Vt100ReadSettings(const char *path, Vt100SettingsRecord &s) {
+int Vt100ReadSettings(const char *path, Vt100SettingsRecord &s)
+{
     FILE *f = std::fopen(ResolveNoCase(path).c_str(), "r");
     if (!f) return -1;
     for (const Switch &sw : Switches) {
@@ -71,7 +74,8 @@ done:
     return 0;
 }
 
-int Vt100WriteSettings(const char *path, const Vt100SettingsRecord &s) {
+int Vt100WriteSettings(const char *path, const Vt100SettingsRecord &s)
+{
     std::string text;
     char number[16];
     for (const Switch &sw : Switches) {

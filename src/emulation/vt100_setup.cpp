@@ -43,7 +43,8 @@ const char *const PfKeyNames[PF_ROWS] = {"Off", "FKey", "Shift-FKey", "Ctrl-FKey
 
 char KeypadText[16], CursorKeysText[16], PfKeysText[16];
 
-void ShowChoices() {
+void ShowChoices()
+{
     const Vt100SettingsRecord &s = Vt100Settings;
     std::snprintf(KeypadText, sizeof KeypadText, "%s", KeypadNames[s.KeypadApplication != 0]);
     std::snprintf(CursorKeysText, sizeof CursorKeysText, "%s",
@@ -52,17 +53,20 @@ void ShowChoices() {
     std::snprintf(PfKeysText, sizeof PfKeysText, "%s", PfKeyNames[pf]);
 }
 
-void ToggleKeypad(void *) {
+void ToggleKeypad(void *)
+{
     Vt100Settings.KeypadApplication = !Vt100Settings.KeypadApplication;
     ShowChoices();
 }
 
-void ToggleCursorKeys(void *) {
+void ToggleCursorKeys(void *)
+{
     Vt100Settings.CursorKeysApplication = !Vt100Settings.CursorKeysApplication;
     ShowChoices();
 }
 
-void StepPfKeys(void *) {
+void StepPfKeys(void *)
+{
     Vt100Settings.PfKeys = int16_t((Vt100Settings.PfKeys + 1) % PF_ROWS);
     if (Vt100Settings.PfKeys < 0) Vt100Settings.PfKeys = 0;
     ShowChoices();
@@ -98,7 +102,8 @@ enum : int { RULE_TOP = 17, RULER_LINE = 18, STOPS_LINE = 19, KEYS_LINE = 21, RU
 enum : int { KEY_ESC = 0x011B, KEY_ENTER = 0x1C0D, KEY_LEFT = 0x4B00, KEY_RIGHT = 0x4D00,
              KEY_ALT_S = 0x1F00, KEY_ALT_C = 0x2E00 };
 
-void DrawStops(const int16_t *flags, uint8_t attr) {
+void DrawStops(const int16_t *flags, uint8_t attr)
+{
     char line[VT100_COLUMNS + 1];
     for (int i = 0; i < VT100_COLUMNS; ++i) line[i] = flags[i] ? 'T' : ' ';
     line[VT100_COLUMNS] = 0;
@@ -107,7 +112,8 @@ void DrawStops(const int16_t *flags, uint8_t attr) {
 
 }  // namespace
 
-void Vt100TabEditor(int16_t *flags) {
+void Vt100TabEditor(int16_t *flags)
+{
     SavedScreen saved;
     SaveScreen(saved);
     uint8_t text = ColorAttr(Config.MenuTextFg, Config.MenuBg);
@@ -146,7 +152,8 @@ void Vt100TabEditor(int16_t *flags) {
     RestoreScreen(saved);
 }
 
-void Vt100Setup() {
+void Vt100Setup()
+{
     ShowChoices();
     MenuLayout menu;
     menu.left = 12;

@@ -49,7 +49,8 @@ std::mutex WaitLock;
 std::condition_variable PaintCleared;
 thread_local int HeldDepth = 0;
 
-void TakeWriterLock() {
+void TakeWriterLock()
+{
     for (;;) {
         UpdateLock.lock();
         if (!PaintWaiting.load(std::memory_order_relaxed)) return;
@@ -67,12 +68,14 @@ TermScreenState &S = TermScreen;
 
 // The region as stored may be anything; every use goes through these so that no row outside
 // the screen is ever addressed. A region that makes no sense means the whole screen.
-int RegionTop() {
+int RegionTop()
+{
     int top = std::clamp(S.top, 1, S.rows), bottom = std::clamp(S.bottom, 1, S.rows);
     return top <= bottom ? top : 1;
 }
 
-int RegionBottom() {
+int RegionBottom()
+{
     int top = std::clamp(S.top, 1, S.rows), bottom = std::clamp(S.bottom, 1, S.rows);
     return top <= bottom ? bottom : S.rows;
 }
@@ -82,7 +85,8 @@ std::atomic<bool> PainterAsleep{false};
 std::mutex DirtyWaitLock;
 std::condition_variable DirtyArrived;
 
-void WakePainter() {
+void WakePainter()
+{
     std::lock_guard<std::mutex> hold(DirtyWaitLock);
     PainterAsleep.store(false);
     DirtyArrived.notify_one();
@@ -91,32 +95,37 @@ void WakePainter() {
 // A cursor that moves without a cell change must wake the painter too. The painter announces
 // its sleep before it looks under the writer lock, so either it sees the move or the mover sees
 // it asleep.
-void NoteCursorMoved() {
+void NoteCursorMoved()
+{
     if (PainterAsleep.load()) WakePainter();
 }
 
 // Rows changed since the last paint; a paint copies these rows only.
 bool RowDirty[TERM_MAX_ROWS];
 
-inline void MarkDirty(int from, int to) {
+inline void MarkDirty(int from, int to)
+{
     if (S.dirtyStart < 0 || from < S.dirtyStart) S.dirtyStart = from;
     if (to > S.dirtyEnd) S.dirtyEnd = to;
     for (int row = from / TERM_ROW_BYTES; row <= to / TERM_ROW_BYTES; ++row) RowDirty[row] = true;
     if (PainterAsleep.load()) WakePainter();
 }
 
-void BlankCells(uint8_t *p, int count, uint8_t attr) {
+void BlankCells(uint8_t *p, int count, uint8_t attr)
+{
     for (int i = 0; i < count; ++i) {
         p[2 * i] = ' ';
         p[2 * i + 1] = attr;
     }
 }
 
-void MarkRowsDirty(int top, int bottom) {
+void MarkRowsDirty(int top, int bottom)
+{
     MarkDirty((top - 1) * TERM_ROW_BYTES, bottom * TERM_ROW_BYTES - 1);
 }
 
-void ScrollUpLocked(int top, int bottom, int n) {
+void ScrollUpLocked(int top, int bottom, int n)
+{
     top = std::max(top, 1);
     bottom = std::min(bottom, S.rows);
     if (!S.cells || top > bottom || n <= 0) return;
@@ -128,7 +137,8 @@ void ScrollUpLocked(int top, int bottom, int n) {
     MarkRowsDirty(top, bottom);
 }
 
-void ScrollDownLocked(int top, int bottom, int n) {
+void ScrollDownLocked(int top, int bottom, int n)
+{
     top = std::max(top, 1);
     bottom = std::min(bottom, S.rows);
     if (!S.cells || top > bottom || n <= 0) return;
@@ -141,7 +151,8 @@ void ScrollDownLocked(int top, int bottom, int n) {
 }
 
 // Called after row was increased by one; reports whether the screen scrolled.
-bool LineFeedLocked() {
+bool LineFeedLocked()
+{
     int top = RegionTop(), bottom = RegionBottom();
     bool scrolled = false;
     if (S.origin) {
@@ -159,7 +170,8 @@ bool LineFeedLocked() {
     return scrolled;
 }
 
-inline void PlaceLocked(uint8_t c, bool &scrolled) {
+inline void PlaceLocked(uint8_t c, bool &scrolled)
+{
     if (S.col > TERM_COLS) {
         if (S.wrap) {
             S.col = 1;
@@ -176,7 +188,8 @@ inline void PlaceLocked(uint8_t c, bool &scrolled) {
     ++S.col;
 }
 
-void ClearLocked() {
+void ClearLocked()
+{
     if (!S.cells) return;
     BlankCells(S.cells, S.rows * TERM_COLS, S.attr);
     S.row = 1;
@@ -184,14 +197,16 @@ void ClearLocked() {
     MarkDirty(0, S.rows * TERM_ROW_BYTES - 1);
 }
 
-void PaintAfterScroll() {
+void PaintAfterScroll()
+{
     long backlog = TermReceiveBacklog ? TermReceiveBacklog() : 0;
     if (backlog < IMMEDIATE_PAINT_BACKLOG) TermPaint();
 }
 
 }  // namespace
 
-TermWriterHold::TermWriterHold() {
+TermWriterHold::TermWriterHold()
+{
     if (HeldDepth++ == 0) TakeWriterLock();
 }
 
@@ -201,7 +216,8 @@ TermWriterHold::~TermWriterHold() {
 
 bool TermWriterHeld() { return HeldDepth > 0; }
 
-void TermInit(int rows) {
+void TermInit(int rows)
+{
     static bool firstCall = true;
     rows = std::clamp(rows, 1, int(TERM_MAX_ROWS));
     {
@@ -234,7 +250,8 @@ void TermInit(int rows) {
     TermPaint();
 }
 
-void TermFree() {
+void TermFree()
+{
     Update hold;
     std::free(S.cells);
     S.cells = nullptr;
@@ -245,12 +262,14 @@ void TermFree() {
     std::fill(std::begin(RowDirty), std::end(RowDirty), false);
 }
 
-void TermClear() {
+void TermClear()
+{
     Update hold;
     ClearLocked();
 }
 
-void TermGotoXY(int x, int y) {
+void TermGotoXY(int x, int y)
+{
     {
         Update hold;
         if (!S.cells) return;
@@ -266,7 +285,8 @@ void TermGotoXY(int x, int y) {
     NoteCursorMoved();
 }
 
-void TermWriteBytes(const uint8_t *s, size_t n) {
+void TermWriteBytes(const uint8_t *s, size_t n)
+{
     Update hold;
     bool scrolled = false;
     for (size_t i = 0; i < n && S.cells; ++i) {
@@ -296,11 +316,13 @@ void TermWriteBytes(const uint8_t *s, size_t n) {
     }
 }
 
-void TermWrite(const char *s) {
+void TermWrite(const char *s)
+{
     TermWriteBytes(reinterpret_cast<const uint8_t *>(s), std::strlen(s));
 }
 
-void TermWriteChar(uint8_t c) {
+void TermWriteChar(uint8_t c)
+{
     if (c == 8 || c == 10 || c == 13) {
         TermWriteBytes(&c, 1);
         return;
@@ -312,60 +334,71 @@ void TermWriteChar(uint8_t c) {
     if (scrolled) PaintAfterScroll();
 }
 
-void TermSetFg(int c) {
+void TermSetFg(int c)
+{
     Update hold;
     S.attr = uint8_t((S.attr & 0x70) | (c & 0x0F) | ((c & 0x10) * 8));
 }
 
-void TermSetBg(int c) {
+void TermSetBg(int c)
+{
     Update hold;
     S.attr = uint8_t((S.attr & 0x8F) | ((c * 16) & 0x70));
 }
 
-void TermSetAttr(int a) {
+void TermSetAttr(int a)
+{
     Update hold;
     S.attr = uint8_t(a);
 }
 
-int TermGetAttr() {
+int TermGetAttr()
+{
     Update hold;
     return S.attr;
 }
 
-void TermSetWrap(int flag) {
+void TermSetWrap(int flag)
+{
     Update hold;
     S.wrap = flag;
 }
 
-void TermSetRegion(int top, int bottom, int origin) {
+void TermSetRegion(int top, int bottom, int origin)
+{
     Update hold;
     S.top = top;
     S.bottom = bottom;
     S.origin = origin;
 }
 
-int TermGetCol() {
+int TermGetCol()
+{
     Update hold;
     return S.col;
 }
 
-int TermGetRow() {
+int TermGetRow()
+{
     Update hold;
     if (S.origin && S.rows > 0) return S.row - RegionTop() + 1;
     return S.row;
 }
 
-void TermScrollUp(int top, int bottom, int n) {
+void TermScrollUp(int top, int bottom, int n)
+{
     Update hold;
     ScrollUpLocked(top, bottom, n);
 }
 
-void TermScrollDown(int top, int bottom, int n) {
+void TermScrollDown(int top, int bottom, int n)
+{
     Update hold;
     ScrollDownLocked(top, bottom, n);
 }
 
-void TermPaint() {
+void TermPaint()
+{
     // A writer that scrolled paints inside its own hold; it never waits for another painter.
     const bool writer = HeldDepth > 0;
     if (writer ? !PaintLock.try_lock() : !PaintLock.try_lock_for(std::chrono::milliseconds(1))) return;
@@ -406,12 +439,14 @@ void TermPaint() {
     PaintLock.unlock();
 }
 
-bool TermIsDirty() {
+bool TermIsDirty()
+{
     Update hold;
     return S.dirtyStart != -1;
 }
 
-bool TermWaitDirty(int ms) {
+bool TermWaitDirty(int ms)
+{
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(ms, 0));
     // Announced before the look, so that a change made after the look finds the painter asleep
     // and wakes it.
@@ -439,11 +474,13 @@ bool TermWaitDirty(int ms) {
 
 // The console notes its pending output before it calls this; the painter announces its sleep
 // before it looks at that note, so one of the two sees the other.
-void TermWakePainter() {
+void TermWakePainter()
+{
     if (PainterAsleep.load()) WakePainter();
 }
 
-void TermRepaintPass() {
+void TermRepaintPass()
+{
     TermWaitDirty(-1);
     // At most one terminal write a frame: what changes meanwhile goes out with it.
     if (int ms = ConsoleMsToNextFrame(); ms > 0)

@@ -12,14 +12,16 @@ namespace {
 // behind it keeps room for the terminator.
 enum : int { MAX_COLUMN = LINE_RECORDER_COLS + 1 };
 
-void Blank() {
+void Blank()
+{
     std::memset(Recorder.line, ' ', LINE_RECORDER_COLS);
     std::memset(Recorder.line + LINE_RECORDER_COLS, 0, LINE_RECORDER_BYTES - LINE_RECORDER_COLS);
     Recorder.column = 0;
     Recorder.length = 0;
 }
 
-void HandOn(bool lineEnd) {
+void HandOn(bool lineEnd)
+{
     LineRecorder &r = Recorder;
     if (r.length == 0) {
         if (r.lastLineEmpty) {
@@ -49,13 +51,15 @@ void HandOn(bool lineEnd) {
 
 }  // namespace
 
-void LineRecorderReset() {
+void LineRecorderReset()
+{
     Blank();
     Recorder.lastLineEmpty = 0;
     Recorder.wrap = 0;
 }
 
-void LineRecordChar(int c) {
+void LineRecordChar(int c)
+{
     LineRecorder &r = Recorder;
     if (c == 0) return;
     // Local echo may record from another thread meanwhile: work on a checked copy of the
@@ -79,18 +83,21 @@ void LineRecordChar(int c) {
 
 void LineCarriageReturn() { Recorder.column = 0; }
 
-void LineSetColumn(int n) {
+void LineSetColumn(int n)
+{
     n = std::clamp(n, 0, int(MAX_COLUMN));
     Recorder.column = int16_t(n);
     Recorder.length = std::max(Recorder.length, Recorder.column);
 }
 
-void LineStepBack(int n) {
+void LineStepBack(int n)
+{
     int column = std::clamp(Recorder.column - n, 0, int(MAX_COLUMN));
     Recorder.column = int16_t(column);
 }
 
-void LineDiscard() {
+void LineDiscard()
+{
     Recorder.column = 0;
     Recorder.length = 0;
 }
