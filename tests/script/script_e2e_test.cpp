@@ -86,6 +86,7 @@ TEST_F(ScriptRun, SayShowsTextSendGoesOutAndFindSeesTheRemoteOrTimesOut)
           "call SendVR 'HELLO^M'\n"
           "call SendVR 'ATZ^M'\n"
           "r = FindVR('OK', 'ERROR')\n"
+          "call DelayVR 300\n"  /* the receive thread finishes showing the line it matched */
           "say 'found' r\n"
           "call SetVR 'TimeOut', 1\n"
           "r = FindVR('NEVER SENT')\n"
@@ -96,7 +97,7 @@ TEST_F(ScriptRun, SayShowsTextSendGoesOutAndFindSeesTheRemoteOrTimesOut)
     ASSERT_TRUE(tmux_->WaitFor("Hello from REXX", 15000)) << tmux_->Screen();
     ASSERT_TRUE(remote_.WaitReceived("HELLO\rATZ\r")) << remote_.Received();
     remote_.Send("modem says OK\r\n");
-    ASSERT_TRUE(tmux_->WaitFor("found OK")) << tmux_->Screen();
+    ASSERT_TRUE(tmux_->WaitFor("found OK")) << tmux_->Screen() << remote_.Received();
     ASSERT_TRUE(tmux_->WaitFor("then TIMEOUT")) << tmux_->Screen();
     // Two carets reach the sender as one, which then makes ^M a CR.
     EXPECT_TRUE(remote_.WaitReceived("two carets \r")) << remote_.Received();
