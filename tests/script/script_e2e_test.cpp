@@ -150,6 +150,29 @@ TEST_F(ScriptRun, SetAndGetVariablesOfEveryKindWithMixedCaseAndRefusals)
     EXPECT_NE(screen.find("SetVR: DIALERNUMBER must be 1 to 200"), std::string::npos) << screen;
 }
 
+// Keys and strings from the remote side, echoed back; a string that never ends times out.
+TEST_F(ScriptRun, KeysAndStringsFromTheRemoteSide)
+{
+    Write("keys.cmd",
+          "call SetVR 'EchoBack', 'on'\n"
+          "say 'ready for keys'\n"
+          "k = GetKeyRemoteVR()\n"
+          "s = GetStrRemoteVR('', 10)\n"
+          "say 'key=[' || k || '] str=[' || s || ']'\n"
+          "call SetVR 'TimeOut', 1\n"
+          "t = GetStrRemoteVR('')\n"
+          "say 'late=[' || t || ']'\n"
+          "call SetVR 'TimeOut', 60\n"
+          "call SetVR 'EchoBack', 'off'\n");
+    Start("keys.cmd");
+    ASSERT_TRUE(tmux_->WaitFor("ready for keys", 15000)) << tmux_->Screen();
+    remote_.Send("xab\bc\r");
+    ASSERT_TRUE(tmux_->WaitFor("key=[x] str=[ac]")) << tmux_->Screen();
+    EXPECT_TRUE(tmux_->WaitFor("late=[TIMEOUT]")) << tmux_->Screen();
+    // Every key went back, and the backspace was rubbed out on the remote side as well.
+    EXPECT_TRUE(remote_.WaitReceived("xab\b \bc\r")) << remote_.Received();
+}
+
 // A command clause runs through the shell in a cleared screen; the terminal screen comes back.
 TEST_F(ScriptRun, ACommandClauseRunsThroughTheShellAndTheScreenComesBack)
 {
