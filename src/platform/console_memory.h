@@ -27,6 +27,7 @@ public:
     int ReadKey(int waitMs) override;
     void WakeReader() override;
     void SetKeyboardRaw() override;
+    void SetInterruptKeySignal(bool on) override;
     void Bell() override;
     void SetTitle(const char *text) override;
     bool HasColours() override { return colours_; }
@@ -46,6 +47,7 @@ public:
     bool Begun();
     bool Suspended();
     bool KeyboardRaw();
+    bool InterruptKeySignal();   // whether Ctrl-C would raise SIGINT now
     int Flushes();                              // Flush calls so far
 
 private:
@@ -63,6 +65,7 @@ private:
     bool begun_ = false;
     bool suspended_ = false;
     bool raw_ = false;
+    bool interruptSignal_ = false;
     std::string title_;
     std::atomic<bool> colours_{true};
 };

@@ -151,14 +151,12 @@ bool PipeServer::WaitWritable(int ms)
     return poll(&p, 1, ms) > 0 && (p.revents & POLLOUT);
 }
 
-bool PipeServer::WaitEvent(int ms, int extraFd)
+bool PipeServer::WaitEvent(int eventFd, int ms, int extraFd)
 {
     pollfd p[2];
     int count = 0;
-    if (client_ >= 0)
-        p[count++] = {client_, POLLIN, 0};
-    else if (listener_ >= 0)
-        p[count++] = {listener_, POLLIN, 0};
+    if (eventFd >= 0)
+        p[count++] = {eventFd, POLLIN, 0};
     if (extraFd >= 0)
         p[count++] = {extraFd, POLLIN, 0};
     int r = poll(p, count, ms);

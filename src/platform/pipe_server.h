@@ -29,8 +29,11 @@ public:
     long Write(const void *data, size_t length);
     // Waits up to ms until the connected client can take more; false on time-out.
     bool WaitWritable(int ms);
-    // Waits up to ms for a client to arrive or the connected one to go; false on time-out.
-    bool WaitEvent(int ms, int extraFd = -1);
+    // The descriptor that shows a client arriving or the connected one going.
+    int EventFd() const { return client_ >= 0 ? client_ : listener_; }
+    // Waits up to ms for an event on eventFd (EventFd, taken while the server was not being
+    // changed) or on extraFd; false on time-out.
+    static bool WaitEvent(int eventFd, int ms, int extraFd = -1);
     int ClientFd() const { return client_; }
     bool Listening() const { return listener_ >= 0; }
     // What a client may send (and have thrown away) before it is dropped.

@@ -17,7 +17,7 @@ CommLink CommPort;
 const SerialOps *SerialBackend = &TermiosSerial;
 const SerialOps *PipeBackend = &PipeSerial;
 void (*PortSleep)(int ms) = SleepMs;
-void (*PortLocalEcho)(uint8_t raw, uint8_t shown) = nullptr;
+void (*PortLocalEcho)(uint8_t typed) = nullptr;
 
 SerialDevice LinkDevice;
 std::shared_mutex LinkLock;

@@ -26,8 +26,14 @@ constexpr int PipePort = 9;
 // Asks on the console until Y or N; echoes the answer, pauses, and wipes the two lines.
 bool AskYesNo(const char *question)
 {
-    SetHardwareCursor(TermGetRow() - 1, TermGetCol() > 80 ? 79 : TermGetCol() - 1);
-    GotoXY(TermGetCol() > 80 ? 80 : TermGetCol(), TermGetRow());
+    int col, row;
+    {
+        TermWriterHold hold;
+        col = TermGetCol() > 80 ? 80 : TermGetCol();
+        row = TermGetRow();
+    }
+    SetHardwareCursor(row - 1, col - 1);
+    GotoXY(col, row);
     ConsolePuts(question);
     int key;
     do {
@@ -66,20 +72,10 @@ void SendPermanentInit()
     ShowTerminalMessage("\n\r");
 }
 
-}
-
-void TerminalStart(const CommandLine &cl)
+// The bar at the right of row 1; the cursor is left at row 1, column 1 in the terminal colours.
+void DrawBanner()
 {
-    int savedLineFeeds = Config.LineFeeds;
-    Config.LineFeeds = 0;
-
-    if (Config.ScrollBack && Subsystems.scrollBackStart)
-        Subsystems.scrollBackStart();
-
-    SetTextWindow(1, 1, 80, Config.ScreenRows - Config.StatusLine);
-    SetTextBackground(Config.TerminalBg);
-    ClearWindow();
-
+    TermWriterHold hold;
     TermSetFg(Config.TerminalFg);
     TermSetBg(Config.TerminalBg);
     TermClear();
@@ -96,7 +92,23 @@ void TerminalStart(const CommandLine &cl)
     SetTextColor(Config.TerminalFg);
     SetTextBackground(Config.TerminalBg);
     TermGotoXY(1, 1);
+}
 
+}
+
+void TerminalStart(const CommandLine &cl)
+{
+    if (Config.ScrollBack && Subsystems.scrollBackStart)
+        Subsystems.scrollBackStart();
+
+    SetTextWindow(1, 1, 80, Config.ScreenRows - Config.StatusLine);
+    SetTextBackground(Config.TerminalBg);
+    ClearWindow();
+
+    DrawBanner();
+
+    // Messages go straight to the emulation, where no linefeed is ever added: the add-linefeeds
+    // setting needs no touching meanwhile.
     ShowTerminalMessage("TERMINAL MODE\n\r\n\r");
     ShowTerminalMessage("Initializing communications port\n\r");
 
@@ -138,5 +150,4 @@ void TerminalStart(const CommandLine &cl)
     ShowTerminalMessage("\n\r");
 
     SetTextColor(Config.TerminalFg);
-    Config.LineFeeds = static_cast<int16_t>(savedLineFeeds);
 }

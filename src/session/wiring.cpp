@@ -5,9 +5,12 @@
 
 #include "dialer/dialer_seams.h"
 #include "dialer/phone_book.h"
-#include "emulation/emulation.h"
 #include "port/comm_port.h"
 #include "screen/term_screen.h"
+#include "scrollback/capture.h"
+#include "scrollback/line_recorder.h"
+#include "scrollback/scroll_back.h"
+#include "scrollback/scroll_viewer.h"
 #include "services/program_end.h"
 #include "script/rexx_host.h"
 #include "script/script_learn.h"
@@ -22,6 +25,7 @@
 #include "session/shutdown.h"
 #include "session/subsystems.h"
 #include "session/shell.h"
+#include "session/status_line.h"
 #include "session/wait_text.h"
 #include "transfer/protocol_table.h"
 #include "transfer/xfer_frontend.h"
@@ -31,11 +35,6 @@ namespace {
 long ReceiveBacklog()
 {
     return ReceivedCount();
-}
-
-void EchoThroughEmulation(uint8_t raw, uint8_t shown)
-{
-    ActiveEmulation().ReceiveChar(raw, shown);
 }
 
 void SetSessionPassword(const char *password)
@@ -75,7 +74,7 @@ void WireProgram()
     // what the port sends is echoed through the emulation; the terminal screen paints less
     // while received data waits; the phone book asks and tells through the dialer's screen.
     EndProgramHook = ShutdownProgram;
-    PortLocalEcho = EchoThroughEmulation;
+    PortLocalEcho = EchoTyped;
     TermReceiveBacklog = ReceiveBacklog;
     UsePhoneBookScreenUi();
 
@@ -94,11 +93,24 @@ void WireProgram()
     XferFrontEndSeams.runCommand = RunProtocolCommand;
     XferFrontEndSeams.shellError = ShowShellError;
 
+    // Finished received lines go to the capture file, the printer and the scroll-back.
+    LineRecorderOut.writeText = CaptureWriteText;
+    LineRecorderOut.writeLineFeed = CaptureWriteLineFeed;
+    LineRecorderOut.appendScrollBack = ScrollBackAppend;
+    StatusFrom.capture = CaptureOn;
+
     // The subsystems built in so far; the commands of the others say they are not available.
     Subsystems = SubsystemTable{};
     Subsystems.receiveMenu = ReceiveMenu;
     Subsystems.sendMenu = SendMenu;
     Subsystems.detectProtocols = RegisterProtocols;
+    Subsystems.scrollBackViewer = ScrollBackViewer;
+    Subsystems.scrollBackStart = ScrollBackStart;
+    Subsystems.scrollBackStop = ScrollBackStop;
+    Subsystems.captureToggle = [] { (void)CaptureControl(nullptr); };
+    Subsystems.printerToggle = [] { PrinterEcho(-1); };
+    Subsystems.printerEchoOn = PrinterOn;
+    Subsystems.sendAnsiColor = SendAnsiCommand;
     Subsystems.runScript = RunScript;
     Subsystems.haltScript = HaltScript;
     Subsystems.scriptHaltRequested = ScriptHalting;

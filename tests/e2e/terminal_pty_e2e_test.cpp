@@ -140,6 +140,36 @@ TEST(TerminalOverPty, AfterABurstThePaneShowsExactlyTheEmulatedScreen)
     fs::remove_all(dir);
 }
 
+// Ctrl-C at rest is a key that sends 0x03. While the keyboard thread is busy (here in the
+// command menu) the terminal raises the interrupt for it: the handler sends 0x03 and the menu,
+// which would leave on any other key, stays; Ctrl-\ and Ctrl-Z remain keys all the while.
+TEST(TerminalOverPty, CtrlCIsAKeyAtRestAndTheInterruptWhileBusy)
+{
+    ScratchDir dir("vrpty");
+    FarEnd remote;
+    ASSERT_FALSE(remote.Path().empty());
+    TmuxSession tmux("VR_COM2=" + remote.Path() + " " + Binary, dir.Path());
+    ASSERT_TRUE(tmux.WaitFor("Send initialization string?", 15000)) << tmux.Screen();
+    tmux.Keys("n");
+    ASSERT_TRUE(tmux.WaitFor("for menu command screen")) << tmux.Screen();
+
+    tmux.Keys("C-c");
+    ASSERT_TRUE(remote.WaitReceived("\x03")) << "at rest Ctrl-C is sent as a key";
+
+    tmux.Keys("'C-\\'");
+    ASSERT_TRUE(tmux.WaitFor("Command Menu")) << tmux.Screen();
+    tmux.Keys("C-c");
+    ASSERT_TRUE(remote.WaitReceived("\x03\x03")) << "the interrupt handler sends 0x03";
+    EXPECT_TRUE(tmux.WaitFor("Command Menu")) << "the menu saw no key: " << tmux.Screen();
+    tmux.Keys("C-z");  // a key, not a stop: the menu leaves on it
+    tmux.Keys("Escape");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    ExitThroughCommandMenu(tmux);
+    EXPECT_TRUE(tmux.WaitFor("EXITED=0", 15000)) << tmux.Screen();
+    EXPECT_EQ(remote.Received().find("\x03\x03\x03"), std::string::npos) << "no third ^C";
+}
+
 TEST(TerminalOverPty, ASecondCopyOnTheLineIsTurnedAwayAndALostLineGoesOffline)
 {
     ScratchDir dir("vrpty");

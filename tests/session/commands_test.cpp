@@ -311,7 +311,7 @@ TEST_F(Commands, CommandsWithoutTheirScreensSaySo)
 {
     struct Case { const char *word; const char *text; };
     const Case cases[] = {
-        {"SCROLL-BACK", "The scroll-back viewer is not available yet"},
+        {"CHANGE DIR", "The directory screen is not available yet"},
         {"CHANGE DRIVE", "The drive chooser is not available yet"},
     };
     for (const Case &c : cases)

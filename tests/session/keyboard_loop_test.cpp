@@ -64,20 +64,23 @@ TEST_F(KeyboardLoop, MacroWithACommandRunsItBetweenItsText)
     EXPECT_TRUE(StatusGate.IsPosted());
 }
 
-TEST_F(KeyboardLoop, CommandsRunWithTheGatesClosed)
+TEST_F(KeyboardLoop, CommandsRunWithTheGatesClosedAndCtrlCAsTheInterrupt)
 {
-    bool receiveOpen = true, statusOpen = true;
+    bool receiveOpen = true, statusOpen = true, interruptKey = false;
     Subsystems.runScript = [&](const char *, const char *) {
         receiveOpen = ReceiveGate.IsPosted();
         statusOpen = StatusGate.IsPosted();
+        interruptKey = console.InterruptKeySignal();
     };
     AddMacro("Alt-D", 0x2000, "{RUN SCRIPT go.cmd}");
     console.PushKey(0x2000);
     HandleKey();
     EXPECT_FALSE(receiveOpen);
     EXPECT_FALSE(statusOpen);
+    EXPECT_TRUE(interruptKey) << "a busy keyboard thread lets Ctrl-C raise the interrupt";
     EXPECT_TRUE(ReceiveGate.IsPosted());
     EXPECT_TRUE(StatusGate.IsPosted());
+    EXPECT_FALSE(console.InterruptKeySignal()) << "at rest Ctrl-C is a key again";
 }
 
 TEST_F(KeyboardLoop, DoorwayModeSendsTheKeyInsteadOfTheMacro)
