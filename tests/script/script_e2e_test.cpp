@@ -240,6 +240,20 @@ TEST_F(ScriptRun, AnInterruptHaltsALoopingScriptAndTheTerminalWorksAfterwards)
     EXPECT_TRUE(remote_.WaitReceived("\x03")) << remote_.Received();
 }
 
+TEST_F(ScriptRun, TheCtrlCKeyHaltsALoopingScript)
+{
+    Write("loop.cmd", "say 'looping now'\ndo forever\nend\n");
+    Start("loop.cmd");
+    ASSERT_TRUE(tmux_->WaitFor("looping now", 15000)) << tmux_->Screen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    tmux_->Keys("C-c");
+    ASSERT_TRUE(tmux_->WaitFor("Program interrupted")) << tmux_->Screen();
+    ASSERT_TRUE(WaitScriptEnd()) << tmux_->Screen();
+    EXPECT_EQ(remote_.Received().find('\x03'), std::string::npos);
+    tmux_->Literal("keys again");
+    EXPECT_TRUE(remote_.WaitReceived("keys again")) << remote_.Received();
+}
+
 TEST_F(ScriptRun, AHaltEndsAWaitingFind)
 {
     Write("wait.cmd", "say 'waiting now'\nr = FindVR('NEVER SENT')\nsay 'not reached' r\n");
