@@ -11,6 +11,7 @@ std::atomic<void (*)(int)> interpreterHandler{nullptr};
 std::atomic<void (*)(int)> programHandler{nullptr};
 pthread_t interpreterThread;
 std::atomic<bool> chained{false};
+std::atomic<bool> raisedHere{false};   // the signal is our own nudge, already noted by the program
 
 bool IsPlainHandler(void (*h)(int))
 {
@@ -18,12 +19,16 @@ bool IsPlainHandler(void (*h)(int))
 }
 
 // On the interpreter's thread both see the interrupt: the interpreter halts its clause loop,
-// the program notes the request so that the script functions stop waiting too.
+// the program notes the request so that the script functions stop waiting too. Our own nudge
+// goes to the interpreter only: the program asked for it, and noting it again would turn into
+// a Ctrl-C for the line once the script has ended.
 void Dispatch(int sig)
 {
     if (chained.load() && pthread_equal(pthread_self(), interpreterThread)) {
         if (auto h = interpreterHandler.load())
             h(sig);
+        if (raisedHere.exchange(false))
+            return;
     }
     if (auto h = programHandler.load())
         h(sig);
@@ -57,6 +62,7 @@ void InterruptChainAdopt()
 void InterruptChainEnd()
 {
     chained = false;
+    raisedHere = false;
     if (programAction.sa_handler == Dispatch)
         return;
     sigaction(SIGINT, &programAction, nullptr);
@@ -64,6 +70,8 @@ void InterruptChainEnd()
 
 void InterruptInterpreterThread()
 {
-    if (chained.load())
+    if (chained.load()) {
+        raisedHere = true;
         pthread_kill(interpreterThread, SIGINT);
+    }
 }

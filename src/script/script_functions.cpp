@@ -310,7 +310,7 @@ SCRIPT_FN(WaitTimeVR)
         return BadCall;
     const long hour = LeadingNumber(Arg(argv, 0));
     const long minute = LeadingNumber(Arg(argv, 1));
-    ReceiveGate.Post();
+    GateHold open(GATE_RECEIVE, GateHold::Open);
     while (!ScriptHalting()) {
         const std::time_t now = std::time(nullptr);
         std::tm local{};
@@ -320,7 +320,6 @@ SCRIPT_FN(WaitTimeVR)
         if (!(ScriptSeams.serveKey && ScriptSeams.serveKey()))
             SleepMs(15);
     }
-    ReceiveGate.Reset();
     return Result(ret, "");
 }
 

@@ -86,6 +86,7 @@ TEST_F(ScriptRun, SayShowsTextSendGoesOutAndFindSeesTheRemoteOrTimesOut)
           "call SendVR 'HELLO^M'\n"
           "call SendVR 'ATZ^M'\n"
           "r = FindVR('OK', 'ERROR')\n"
+          "call DelayVR 300\n"  /* the receive thread finishes showing the line it matched */
           "say 'found' r\n"
           "call SetVR 'TimeOut', 1\n"
           "r = FindVR('NEVER SENT')\n"
@@ -96,7 +97,7 @@ TEST_F(ScriptRun, SayShowsTextSendGoesOutAndFindSeesTheRemoteOrTimesOut)
     ASSERT_TRUE(tmux_->WaitFor("Hello from REXX", 15000)) << tmux_->Screen();
     ASSERT_TRUE(remote_.WaitReceived("HELLO\rATZ\r")) << remote_.Received();
     remote_.Send("modem says OK\r\n");
-    ASSERT_TRUE(tmux_->WaitFor("found OK")) << tmux_->Screen();
+    ASSERT_TRUE(tmux_->WaitFor("found OK")) << tmux_->Screen() << remote_.Received();
     ASSERT_TRUE(tmux_->WaitFor("then TIMEOUT")) << tmux_->Screen();
     // Two carets reach the sender as one, which then makes ^M a CR.
     EXPECT_TRUE(remote_.WaitReceived("two carets \r")) << remote_.Received();
@@ -147,6 +148,29 @@ TEST_F(ScriptRun, SetAndGetVariablesOfEveryKindWithMixedCaseAndRefusals)
     }
     EXPECT_NE(screen.find("SetVR: EMULATION must be 0 to 3"), std::string::npos) << screen;
     EXPECT_NE(screen.find("SetVR: DIALERNUMBER must be 1 to 200"), std::string::npos) << screen;
+}
+
+// Keys and strings from the remote side, echoed back; a string that never ends times out.
+TEST_F(ScriptRun, KeysAndStringsFromTheRemoteSide)
+{
+    Write("keys.cmd",
+          "call SetVR 'EchoBack', 'on'\n"
+          "say 'ready for keys'\n"
+          "k = GetKeyRemoteVR()\n"
+          "s = GetStrRemoteVR('', 10)\n"
+          "say 'key=[' || k || '] str=[' || s || ']'\n"
+          "call SetVR 'TimeOut', 1\n"
+          "t = GetStrRemoteVR('')\n"
+          "say 'late=[' || t || ']'\n"
+          "call SetVR 'TimeOut', 60\n"
+          "call SetVR 'EchoBack', 'off'\n");
+    Start("keys.cmd");
+    ASSERT_TRUE(tmux_->WaitFor("ready for keys", 15000)) << tmux_->Screen();
+    remote_.Send("xab\bc\r");
+    ASSERT_TRUE(tmux_->WaitFor("key=[x] str=[ac]")) << tmux_->Screen();
+    EXPECT_TRUE(tmux_->WaitFor("late=[TIMEOUT]")) << tmux_->Screen();
+    // Every key went back, and the backspace was rubbed out on the remote side as well.
+    EXPECT_TRUE(remote_.WaitReceived("xab\b \bc\r")) << remote_.Received();
 }
 
 // A command clause runs through the shell in a cleared screen; the terminal screen comes back.
@@ -214,6 +238,20 @@ TEST_F(ScriptRun, AnInterruptHaltsALoopingScriptAndTheTerminalWorksAfterwards)
     // Without a script the interrupt is Ctrl-C for the remote side.
     kill(pid, SIGINT);
     EXPECT_TRUE(remote_.WaitReceived("\x03")) << remote_.Received();
+}
+
+TEST_F(ScriptRun, TheCtrlCKeyHaltsALoopingScript)
+{
+    Write("loop.cmd", "say 'looping now'\ndo forever\nend\n");
+    Start("loop.cmd");
+    ASSERT_TRUE(tmux_->WaitFor("looping now", 15000)) << tmux_->Screen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    tmux_->Keys("C-c");
+    ASSERT_TRUE(tmux_->WaitFor("Program interrupted")) << tmux_->Screen();
+    ASSERT_TRUE(WaitScriptEnd()) << tmux_->Screen();
+    EXPECT_EQ(remote_.Received().find('\x03'), std::string::npos);
+    tmux_->Literal("keys again");
+    EXPECT_TRUE(remote_.WaitReceived("keys again")) << remote_.Received();
 }
 
 TEST_F(ScriptRun, AHaltEndsAWaitingFind)
