@@ -9,6 +9,7 @@
 
 #include "config/config_defaults.h"
 #include "config/config_file.h"
+#include "config/config_ranges.h"
 #include "config/config_record.h"
 #include "dialer/phone_book.h"
 #include "emulation/emulation.h"
@@ -123,6 +124,11 @@ int RunVantorel(int argc, char **argv)
     }
     if (LoadConfig() != 0)
         ShowConfigProblem("Could not read VR.CFG; using the defaults");
+    if (!ConfigMended().empty()) {
+        ConsolePrintf("VR.CFG held values out of range; reset to their defaults: %s\r\n",
+                      JoinNames(ConfigMended()).c_str());
+        SleepMs(3000);
+    }
 
     SetConsoleRows(Config.ScreenRows);
     if (Config.ScreenRows > 25)
