@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "config/config_file.h"
 #include "dialer/dialer_seams.h"
 #include "dialer/phone_book.h"
 #include "emulation/emulation.h"
@@ -17,6 +18,7 @@
 #include "session/subsystems.h"
 #include "session/shell.h"
 #include "session/wait_text.h"
+#include "setup/setup_menus.h"
 #include "transfer/protocol_table.h"
 #include "transfer/xfer_frontend.h"
 
@@ -45,6 +47,12 @@ void EditFileFromDialer(const char *file)
 int RunProtocolCommand(const char *command)
 {
     return RunShellCommand(command);
+}
+
+// Until the first-run dialog is built in, a missing VR.CFG is made from the defaults.
+int MakeDefaultConfig()
+{
+    return CreateDefaultConfig() == 0 ? 0 : 0;
 }
 
 }  // namespace
@@ -79,4 +87,12 @@ void WireProgram()
     Subsystems.receiveMenu = ReceiveMenu;
     Subsystems.sendMenu = SendMenu;
     Subsystems.detectProtocols = RegisterProtocols;
+    Subsystems.setupMenu = SetupMenu;
+    Subsystems.firstRunSetup = MakeDefaultConfig;
+    Subsystems.portMenu = PortMenu;
+    Subsystems.emulationMenu = EmulationMenu;
+
+    // The setup menus start and stop the scroll-back buffer through the session's entries.
+    SetupSeams.scrollBackStart = [] { if (Subsystems.scrollBackStart) Subsystems.scrollBackStart(); };
+    SetupSeams.scrollBackStop = [] { if (Subsystems.scrollBackStop) Subsystems.scrollBackStop(); };
 }
