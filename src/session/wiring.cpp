@@ -6,6 +6,7 @@
 #include "config/config_file.h"
 #include "dialer/dialer_seams.h"
 #include "dialer/phone_book.h"
+#include "files/directory_screen.h"
 #include "emulation/emulation.h"
 #include "port/comm_port.h"
 #include "screen/term_screen.h"
@@ -87,6 +88,8 @@ void WireProgram()
     Subsystems.receiveMenu = ReceiveMenu;
     Subsystems.sendMenu = SendMenu;
     Subsystems.detectProtocols = RegisterProtocols;
+    Subsystems.directoryScreen = DirectoryScreen;
+    Subsystems.driveChooser = DriveChooser;
     Subsystems.setupMenu = SetupMenu;
     Subsystems.firstRunSetup = MakeDefaultConfig;
     Subsystems.portMenu = PortMenu;

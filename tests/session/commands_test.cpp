@@ -312,7 +312,6 @@ TEST_F(Commands, CommandsWithoutTheirScreensSaySo)
     struct Case { const char *word; const char *text; };
     const Case cases[] = {
         {"SCROLL-BACK", "The scroll-back viewer is not available yet"},
-        {"CHANGE DRIVE", "The drive chooser is not available yet"},
     };
     for (const Case &c : cases)
         EXPECT_TRUE(WhileShowing([&] { RunCommand(c.word); }, c.text, nullptr, {AnyKey})) << c.word;
