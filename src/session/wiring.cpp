@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "config/config_file.h"
 #include "dialer/dialer_seams.h"
 #include "dialer/phone_book.h"
 #include "files/directory_screen.h"
@@ -19,6 +18,9 @@
 #include "session/subsystems.h"
 #include "session/shell.h"
 #include "session/wait_text.h"
+#include "session/startup.h"
+#include "session/version.h"
+#include "setup/first_run.h"
 #include "setup/setup_menus.h"
 #include "transfer/protocol_table.h"
 #include "transfer/xfer_frontend.h"
@@ -50,10 +52,14 @@ int RunProtocolCommand(const char *command)
     return RunShellCommand(command);
 }
 
-// Until the first-run dialog is built in, a missing VR.CFG is made from the defaults.
-int MakeDefaultConfig()
+// The first-run dialog; the chosen modem's permanent initialisation is offered by the
+// terminal start screen of this run.
+int RunFirstRunSetup()
 {
-    return CreateDefaultConfig() == 0 ? 0 : 0;
+    std::string permanent;
+    const int choice = FirstRunSetup(VersionText, permanent);
+    std::snprintf(FirstRunPermanentInit, sizeof FirstRunPermanentInit, "%s", permanent.c_str());
+    return choice;
 }
 
 }  // namespace
@@ -91,7 +97,7 @@ void WireProgram()
     Subsystems.directoryScreen = DirectoryScreen;
     Subsystems.driveChooser = DriveChooser;
     Subsystems.setupMenu = SetupMenu;
-    Subsystems.firstRunSetup = MakeDefaultConfig;
+    Subsystems.firstRunSetup = RunFirstRunSetup;
     Subsystems.portMenu = PortMenu;
     Subsystems.emulationMenu = EmulationMenu;
 

@@ -8,7 +8,7 @@
 namespace {
 
 // Byte offsets in VR.CFG.
-enum : size_t { OffsetEcho = 1105, OffsetSpeed = 191, OffsetTerminalFg = 11 };
+enum : size_t { OffsetEcho = 1105 };
 
 int16_t FileWord(const std::string &file, size_t offset)
 {

@@ -11,7 +11,8 @@
 
 class TmuxSession {
 public:
-    // command runs in directory dir under the given TERM. The pane's shell, not the one that
+    // command runs in directory dir under the given TERM, with the first-run questions off
+    // (VR_NO_FIRST_RUN=1; a test of them unsets it in its command). The pane's shell, not the one that
     // starts tmux, expands the exit status.
     TmuxSession(const std::string &command, const std::string &dir,
                 const std::string &term = "tmux-256color", int cols = 80, int rows = 25)
@@ -19,7 +20,7 @@ public:
         socket_ = "vrtest" + std::to_string(getpid()) + "_" + std::to_string(counter()++);
         Run("tmux -L " + socket_ + " -f /dev/null new-session -d -x " + std::to_string(cols) +
             " -y " + std::to_string(rows) + " -c '" + dir + "' -e TERM=" + term + " \"" +
-            "TERM=" + term + " " + command + "; echo EXITED=\\$? ; sleep 30\"");
+            "TERM=" + term + " VR_NO_FIRST_RUN=1 " + command + "; echo EXITED=\\$? ; sleep 30\"");
         Run("tmux -L " + socket_ + " set-option -g status off");
         Run("tmux -L " + socket_ + " set-option -g escape-time 0");
     }
