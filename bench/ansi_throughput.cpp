@@ -58,11 +58,19 @@ void PrepareOurs() {
     SelectEmulation(EMULATION_ANSI);
 }
 
+// As the receive thread feeds it: slices of 25 bytes, each under one hold of the writer lock,
+// with a paint between slices about every 4 KB.
+constexpr size_t ReceiveSlice = 25;
+
 void FeedOurs(const std::string &s) {
     const EmulationOperations &ops = ActiveEmulation();
-    for (size_t i = 0; i < s.size(); ++i) {
-        ops.ReceiveChar(uint8_t(s[i]), uint8_t(s[i]));
-        if ((i & 4095) == 4095) TermPaint();
+    for (size_t at = 0; at < s.size(); at += ReceiveSlice) {
+        {
+            TermWriterHold hold;
+            const size_t end = std::min(s.size(), at + ReceiveSlice);
+            for (size_t i = at; i < end; ++i) ops.ReceiveChar(uint8_t(s[i]), uint8_t(s[i]));
+        }
+        if (at % 4100 == 4075) TermPaint();
     }
     TermPaint();
 }

@@ -1,7 +1,9 @@
 #include "config/file_names.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -9,6 +11,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -63,6 +66,47 @@ bool ExistsNoCase(const std::string &path)
 
 namespace {
 
+// The file a save really replaces: a symbolic link is followed to the file it names.
+std::string ReplacedTarget(const std::string &path)
+{
+    char real[PATH_MAX];
+    struct stat lst;
+    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode) && ::realpath(path.c_str(), real))
+        return real;
+    return path;
+}
+
+std::string TempSuffix(long pid, unsigned counter)
+{
+    return ".tmp" + std::to_string(pid) + "-" + std::to_string(counter);
+}
+
+// The pid in a name "<base>.tmp<pid>-<n>", or 0 when the name is not of that form.
+long TempOwner(const std::string &name, const std::string &base)
+{
+    const std::string lead = base + ".tmp";
+    if (name.compare(0, lead.size(), lead) != 0)
+        return 0;
+    const char *p = name.c_str() + lead.size();
+    char *end = nullptr;
+    errno = 0;
+    const long pid = std::strtol(p, &end, 10);
+    if (end == p || *end != '-' || pid <= 0 || errno != 0 || !std::isdigit(static_cast<unsigned char>(*p)))
+        return 0;
+    const char *n = end + 1;
+    if (!*n)
+        return 0;
+    for (; *n; ++n)
+        if (!std::isdigit(static_cast<unsigned char>(*n)))
+            return 0;
+    return pid;
+}
+
+bool ProcessGone(long pid)
+{
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
 int WriteAll(int fd, const void *data, size_t size)
 {
     const auto *p = static_cast<const unsigned char *>(data);
@@ -108,11 +152,7 @@ int CreateNewFile(const std::string &path, const void *data, size_t size, std::s
 
 int ReplaceFile(const std::string &path, const void *data, size_t size, std::string &error)
 {
-    std::string target = path;
-    char real[PATH_MAX];
-    struct stat lst;
-    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode) && ::realpath(path.c_str(), real))
-        target = real;
+    const std::string target = ReplacedTarget(path);
 
     struct stat old;
     const bool hadOld = ::stat(target.c_str(), &old) == 0;
@@ -125,7 +165,7 @@ int ReplaceFile(const std::string &path, const void *data, size_t size, std::str
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
-        temp = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        temp = target + TempSuffix(::getpid(), counter++);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;
@@ -157,6 +197,32 @@ int ReplaceFile(const std::string &path, const void *data, size_t size, std::str
     if (::rename(temp.c_str(), target.c_str()) != 0)
         return fail("cannot replace");
     return 0;
+}
+
+int RemoveStaleReplacements(const std::string &path)
+{
+    std::string dir, base;
+    SplitPath(ReplacedTarget(path), dir, base);
+    if (base.empty())
+        return 0;
+    DIR *d = ::opendir(dir.c_str());
+    if (d == nullptr)
+        return 0;
+    std::vector<std::string> stale;
+    while (const dirent *e = ::readdir(d)) {
+        const long pid = TempOwner(e->d_name, base);
+        if (pid != 0 && pid != ::getpid() && ProcessGone(pid))
+            stale.push_back(e->d_name);
+    }
+    ::closedir(d);
+    int removed = 0;
+    for (const std::string &name : stale) {
+        struct stat st;
+        const std::string full = dir + "/" + name;
+        if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(full.c_str()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 std::string DataFilePath(const char *name)

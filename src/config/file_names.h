@@ -16,6 +16,11 @@ bool ExistsNoCase(const std::string &path);
 [[nodiscard]] int ReplaceFile(const std::string &path, const void *data, size_t size,
                               std::string &error);
 
+// Removes the temporary files that ReplaceFile left beside `path` when its program was killed
+// in the middle of a save: only names of the form "<file>.tmp<pid>-<n>" whose process is gone.
+// Returns how many were removed.
+int RemoveStaleReplacements(const std::string &path);
+
 // Creates `path`, which must not exist yet, with `size` bytes; a partly written file is
 // removed again. Returns 0, or -1 with the reason in `error` (EEXIST when it exists).
 [[nodiscard]] int CreateNewFile(const std::string &path, const void *data, size_t size,

@@ -258,9 +258,6 @@ int DialMarked(int startIndex, int pageRows)
     run.start = startIndex;
     run.pageRows = pageRows;
     run.box.top = pageRows + 9;
-    int savedLineFeeds = Config.LineFeeds;
-    Config.LineFeeds = 0;
-
     PhoneScreenClearCommands();
     run.box.Draw();
     int h, m, s;
@@ -294,6 +291,5 @@ int DialMarked(int startIndex, int pageRows)
         PhoneScreenDrawCommands();
     }
     SetTextWindow(1, 1, 80, Config.ScreenRows - Config.StatusLine);
-    Config.LineFeeds = static_cast<int16_t>(savedLineFeeds);
     return run.connected ? 1 : 0;
 }

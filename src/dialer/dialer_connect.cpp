@@ -15,6 +15,7 @@
 #include "emulation/emulation.h"
 #include "platform/sync.h"
 #include "screen/console.h"
+#include "screen/term_screen.h"
 #include "services/gates.h"
 #include "services/usage_log.h"
 
@@ -27,6 +28,7 @@ void SelectEntryEmulation(const PhoneEntry &e)
     for (int n = 0; n < EMULATION_COUNT; ++n) {
         if (EmulationNames[n][0] != '\0' && EmulationNames[n][0] == e.EntryEmulation) {
             Config.Emulation = static_cast<int16_t>(n);
+            TermWriterHold hold;
             SelectEmulation(n);
         }
     }

@@ -5,10 +5,11 @@
 
 #include "config/config_record.h"
 #include "screen/console.h"
+#include "screen/windows.h"
 
 uint8_t DialerAttr(int fg, int bg)
 {
-    return static_cast<uint8_t>((fg & 0x8F) | ((bg & 0x07) << 4));
+    return ColorAttr(fg, bg);
 }
 
 void PutAtN(int x, int y, const char *text, int width, uint8_t attr)

@@ -3,6 +3,7 @@
 #include "config/config_record.h"
 #include "emulation/emulation.h"
 #include "screen/console.h"
+#include "screen/term_screen.h"
 
 void ShowTerminalMessage(const char *text)
 {
@@ -10,6 +11,7 @@ void ShowTerminalMessage(const char *text)
     GetTextInfo(info);
     SetTextColor(Config.MessageFg);
     SetTextBackground(Config.TerminalBg);
+    TermWriterHold hold;
     EmulateMessage(text ? text : "", Config.MessageFg, Config.TerminalBg);
     SetTextAttr(info.attribute);
 }

@@ -101,3 +101,11 @@ std::string ShellQuote(const char *text)
     }
     return quoted + "'";
 }
+
+void BlockBrokenPipeSignalOnThisThread()
+{
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+}

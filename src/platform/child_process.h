@@ -16,3 +16,7 @@ void TerminalWaitKey();
 
 // Single-quotes text for the shell, so a file name is never read as shell syntax.
 std::string ShellQuote(const char *text);
+
+// Writes into a pipe whose reader has gone fail with EPIPE on the calling thread instead of
+// raising SIGPIPE (for threads that feed another program).
+void BlockBrokenPipeSignalOnThisThread();

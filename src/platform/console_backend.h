@@ -43,6 +43,12 @@ public:
     virtual void WakeReader() = 0;
     // Keys arrive raw (no echo, no line editing, Ctrl-C as a key).
     virtual void SetKeyboardRaw() = 0;
+    // While on, the Ctrl-C key raises SIGINT instead of arriving as a key; no other key
+    // raises a signal (Ctrl-\ and Ctrl-Z stay keys).
+    virtual void SetInterruptKeySignal(bool on) = 0;
+
+    // False on a terminal that shows no colours, only normal, bold and reverse video (vt100).
+    virtual bool HasColours() { return true; }
 
     virtual void Bell() = 0;
     // CP437 text for the window title of the terminal.

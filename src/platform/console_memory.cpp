@@ -115,6 +115,18 @@ void MemoryConsole::SetKeyboardRaw()
     raw_ = true;
 }
 
+void MemoryConsole::SetInterruptKeySignal(bool on)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    interruptSignal_ = on;
+}
+
+bool MemoryConsole::InterruptKeySignal()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return interruptSignal_;
+}
+
 void MemoryConsole::Bell()
 {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -1,5 +1,6 @@
 // A console backend in memory: cells, cursor and queued keys that tests set and read.
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -26,10 +27,13 @@ public:
     int ReadKey(int waitMs) override;
     void WakeReader() override;
     void SetKeyboardRaw() override;
+    void SetInterruptKeySignal(bool on) override;
     void Bell() override;
     void SetTitle(const char *text) override;
+    bool HasColours() override { return colours_; }
 
     // Test side.
+    void SetColours(bool on) { colours_ = on; }
     void PushKey(int code);
     int Rows();
     uint8_t CharAt(int row, int col);           // 0-based
@@ -43,6 +47,7 @@ public:
     bool Begun();
     bool Suspended();
     bool KeyboardRaw();
+    bool InterruptKeySignal();   // whether Ctrl-C would raise SIGINT now
     int Flushes();                              // Flush calls so far
 
 private:
@@ -60,5 +65,7 @@ private:
     bool begun_ = false;
     bool suspended_ = false;
     bool raw_ = false;
+    bool interruptSignal_ = false;
     std::string title_;
+    std::atomic<bool> colours_{true};
 };

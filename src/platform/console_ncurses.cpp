@@ -27,6 +27,7 @@
 
 #include "platform/cp437.h"
 #include "platform/keymap.h"
+#include "platform/sync.h"
 
 namespace {
 
@@ -41,6 +42,15 @@ size_t g_resetLength = 0;
 volatile sig_atomic_t g_terminalTaken = 0;
 volatile sig_atomic_t g_resizePending = 0;
 int g_wakeWrite = -1;
+
+std::string g_beginProblem;
+
+// "TERM=dumb: " before what is wrong with it.
+void SetBeginProblem(const char *text, bool aboutTerm = true)
+{
+    const char *term = std::getenv("TERM");
+    g_beginProblem = aboutTerm ? std::string("TERM=") + (term ? term : "") + ": " + text : text;
+}
 
 void OnWindowChange(int)
 {
@@ -113,6 +123,8 @@ public:
     int TerminalGone(int waitMs);
     void WakeReader() override;
     void SetKeyboardRaw() override;
+    void SetInterruptKeySignal(bool on) override;
+    bool HasColours() override { return hasColours_; }
     void Bell() override;
     void SetTitle(const char *text) override;
 
@@ -134,8 +146,9 @@ private:
     int ReadWaitingKey(bool &consumed);
     int ReadAfterEscape();
     void EndLocked();
+    void ApplyInterruptKeySignal();
 
-    std::timed_mutex mutex_;  // every curses call
+    TimedMutex mutex_;  // every curses call
     std::mutex shadowMutex_;  // cells_ and rowChanged_: PutCells never waits for a refresh
     std::condition_variable_any resumed_;
     SCREEN *screen_ = nullptr;
@@ -160,13 +173,16 @@ private:
     std::string title_;
     int wakePipe_[2] = {-1, -1};
     std::atomic<bool> woken_{false};
+    std::atomic<bool> hasColours_{true};
     struct sigaction oldWinch_ {};
+    bool interruptSignal_ = false;
     struct sigaction oldTstp_ {};
 };
 
 void NcursesConsole::SetUpColours()
 {
     colours16_ = false;
+    hasColours_ = has_colors();
     if (!has_colors())
         return;
     start_color();
@@ -193,11 +209,13 @@ void NcursesConsole::PrepareResetText()
 
 int NcursesConsole::Begin()
 {
-    std::lock_guard<std::timed_mutex> lock(mutex_);
+    std::lock_guard<TimedMutex> lock(mutex_);
     if (screen_)
         return 0;
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        SetBeginProblem("standard input and output must be a terminal", false);
         return -1;
+    }
     if (tcgetattr(STDIN_FILENO, &g_savedModes) != 0)
         return -1;
 
@@ -228,9 +246,21 @@ int NcursesConsole::Begin()
     if (!screen_) {
         sigaction(SIGWINCH, &oldWinch_, nullptr);
         sigaction(SIGTSTP, &oldTstp_, nullptr);
+        SetBeginProblem("not a terminal type known here (is TERM set?)");
         return -1;
     }
     set_term(screen_);
+    // A full screen needs cursor addressing; TERM=dumb and the like have none.
+    const char *cup = tigetstr("cup");
+    if (cup == nullptr || cup == reinterpret_cast<const char *>(-1)) {
+        endwin();
+        delscreen(screen_);
+        screen_ = nullptr;
+        sigaction(SIGWINCH, &oldWinch_, nullptr);
+        sigaction(SIGTSTP, &oldTstp_, nullptr);
+        SetBeginProblem("cannot move the cursor; a full-screen terminal is needed");
+        return -1;
+    }
     typeahead(-1);  // a refresh never stops to look for keys between lines
     set_escdelay(EscDelayMs);
     raw();  // Ctrl-C, Ctrl-Z, Ctrl-\ and Ctrl-S are keys here, not signals or flow control
@@ -269,6 +299,7 @@ int NcursesConsole::Begin()
     malloc_trim(0);
     ApplyCursor();
     Refresh();
+    ApplyInterruptKeySignal();  // the refresh put curses' own modes back
     if (!title_.empty())
         WriteAll(titleStart_ + Cp437ToUtf8(title_.c_str()) + titleEnd_);
     resumed_.notify_all();
@@ -295,13 +326,13 @@ void NcursesConsole::EndLocked()
 
 void NcursesConsole::End()
 {
-    std::lock_guard<std::timed_mutex> lock(mutex_);
+    std::lock_guard<TimedMutex> lock(mutex_);
     EndLocked();
 }
 
 void NcursesConsole::RestoreAtExit()
 {
-    std::unique_lock<std::timed_mutex> lock(mutex_, std::defer_lock);
+    std::unique_lock<TimedMutex> lock(mutex_, std::defer_lock);
     if (lock.try_lock_for(std::chrono::milliseconds(300)))
         EndLocked();
     else
@@ -310,7 +341,7 @@ void NcursesConsole::RestoreAtExit()
 
 void NcursesConsole::Suspend()
 {
-    std::lock_guard<std::timed_mutex> lock(mutex_);
+    std::lock_guard<TimedMutex> lock(mutex_);
     if (!screen_ || suspended_)
         return;
     endwin();
@@ -323,7 +354,7 @@ void NcursesConsole::Suspend()
 
 void NcursesConsole::Resume()
 {
-    std::lock_guard<std::timed_mutex> lock(mutex_);
+    std::lock_guard<TimedMutex> lock(mutex_);
     if (!screen_ || !suspended_)
         return;
     suspended_ = false;
@@ -340,7 +371,7 @@ void NcursesConsole::Resume()
 
 void NcursesConsole::SetRows(int rows)
 {
-    std::lock_guard<std::timed_mutex> lock(mutex_);
+    std::lock_guard<TimedMutex> lock(mutex_);
     std::lock_guard<std::mutex> shadow(shadowMutex_);
     rows = std::clamp(rows, 1, MaxRows);
     std::vector<uint8_t> cells(size_t(rows) * Columns * 2);
@@ -359,7 +390,7 @@ void NcursesConsole::SetRows(int rows)
 
 int NcursesConsole::TallRows()
 {
-    std::lock_guard<std::timed_mutex> lock(mutex_);
+    std::lock_guard<TimedMutex> lock(mutex_);
     int height = screen_ ? LINES : 0;
     if (!screen_) {
         struct winsize size {};
@@ -523,20 +554,20 @@ void NcursesConsole::PutCells(int row, int col, const uint8_t *cells, int count)
 
 void NcursesConsole::SetCursor(int row, int col)
 {
-    std::lock_guard<std::timed_mutex> lock(mutex_);
+    std::lock_guard<TimedMutex> lock(mutex_);
     cursorRow_ = std::clamp(row, 0, MaxRows - 1);
     cursorCol_ = std::clamp(col, 0, Columns - 1);
 }
 
 void NcursesConsole::SetCursorShape(int shape)
 {
-    std::lock_guard<std::timed_mutex> lock(mutex_);
+    std::lock_guard<TimedMutex> lock(mutex_);
     cursorShape_ = shape;
 }
 
 void NcursesConsole::Flush()
 {
-    std::lock_guard<std::timed_mutex> lock(mutex_);
+    std::lock_guard<TimedMutex> lock(mutex_);
     if (!Showing())
         return;
     if (g_resizePending)
@@ -618,7 +649,7 @@ int NcursesConsole::ReadKey(int waitMs)
     while (true) {
         int wakeFd;
         {
-            std::unique_lock<std::timed_mutex> lock(mutex_);
+            std::unique_lock<TimedMutex> lock(mutex_);
             // A child owns the keyboard, or the terminal was given back: wait, do not spin.
             while (!screen_ || suspended_) {
                 if (woken_.exchange(false) || waitMs == 0)
@@ -682,7 +713,7 @@ void NcursesConsole::WakeReader()
 {
     {
         // Under the lock, so that a reader between its check and its wait cannot miss it.
-        std::lock_guard<std::timed_mutex> lock(mutex_);
+        std::lock_guard<TimedMutex> lock(mutex_);
         woken_ = true;
     }
     resumed_.notify_all();
@@ -694,23 +725,49 @@ void NcursesConsole::WakeReader()
 
 void NcursesConsole::SetKeyboardRaw()
 {
-    std::lock_guard<std::timed_mutex> lock(mutex_);
+    std::lock_guard<TimedMutex> lock(mutex_);
     if (!Showing())
         return;
     raw();
     noecho();
 }
 
+void NcursesConsole::SetInterruptKeySignal(bool on)
+{
+    std::lock_guard<TimedMutex> lock(mutex_);
+    interruptSignal_ = on;
+    if (Showing())
+        ApplyInterruptKeySignal();
+}
+
+// The driver raises SIGINT for Ctrl-C (VINTR) and nothing else: VQUIT and VSUSP are disabled,
+// so Ctrl-\ and Ctrl-Z still arrive as keys.
+void NcursesConsole::ApplyInterruptKeySignal()
+{
+    termios t{};
+    if (tcgetattr(STDIN_FILENO, &t) != 0)
+        return;
+    if (interruptSignal_) {
+        t.c_lflag |= ISIG;
+        t.c_cc[VINTR] = 3;
+        t.c_cc[VQUIT] = _POSIX_VDISABLE;
+        t.c_cc[VSUSP] = _POSIX_VDISABLE;
+    } else {
+        t.c_lflag &= ~ISIG;
+    }
+    (void)tcsetattr(STDIN_FILENO, TCSANOW, &t);
+}
+
 void NcursesConsole::Bell()
 {
-    std::lock_guard<std::timed_mutex> lock(mutex_);
+    std::lock_guard<TimedMutex> lock(mutex_);
     if (Showing())
         beep();
 }
 
 void NcursesConsole::SetTitle(const char *text)
 {
-    std::lock_guard<std::timed_mutex> lock(mutex_);
+    std::lock_guard<TimedMutex> lock(mutex_);
     title_ = text ? text : "";
     if (!Showing() || titleStart_.empty())
         return;
@@ -736,6 +793,8 @@ ConsoleBackend &NcursesBackend()
 {
     return Instance();
 }
+
+const char *ConsoleBeginProblem() { return g_beginProblem.c_str(); }
 
 void ConsoleRestoreTerminal()
 {

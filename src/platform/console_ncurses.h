@@ -13,6 +13,8 @@
 
 // The one terminal of the process.
 ConsoleBackend &NcursesBackend();
+// Why Begin failed, for the message before the program stops ("" when it did not).
+const char *ConsoleBeginProblem();
 
 // Gives the terminal back (End); for atexit and the orderly shutdown. Does nothing when the
 // terminal was never taken or is already given back.

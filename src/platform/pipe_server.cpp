@@ -4,10 +4,13 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include "platform/socket.h"
 
 PipeServer::~PipeServer()
 {
@@ -21,17 +24,49 @@ bool PipeServer::Create(const std::string &path)
     return Listen();
 }
 
+// Takes the lock of the path, or finds another live server there; true when the path is ours.
+bool PipeServer::TakePath()
+{
+    if (lock_ >= 0)
+        return true;
+    std::string lockPath = path_ + ".lock";
+    int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        inUse_ = errno == EWOULDBLOCK;
+        close(fd);
+        return false;
+    }
+    // A server that keeps no lock may still be listening there: ask it.
+    struct stat st{};
+    if (lstat(path_.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
+        int probe = UnixConnect(path_.c_str());
+        if (probe >= 0) {
+            close(probe);
+            inUse_ = true;
+            close(fd);
+            return false;
+        }
+    }
+    inUse_ = false;
+    lock_ = fd;
+    return true;
+}
+
 bool PipeServer::Listen()
 {
     sockaddr_un addr{};
     if (path_.empty() || path_.size() >= sizeof addr.sun_path)
+        return false;
+    if (!TakePath())
         return false;
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
     addr.sun_family = AF_UNIX;
     std::memcpy(addr.sun_path, path_.c_str(), path_.size() + 1);
-    // Only a socket file may be replaced: a stale one left by an earlier run.
+    // Only a socket file may be replaced: a stale one left by a copy that was killed.
     struct stat st{};
     if (lstat(path_.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
         unlink(path_.c_str());
@@ -116,14 +151,12 @@ bool PipeServer::WaitWritable(int ms)
     return poll(&p, 1, ms) > 0 && (p.revents & POLLOUT);
 }
 
-bool PipeServer::WaitEvent(int ms, int extraFd)
+bool PipeServer::WaitEvent(int eventFd, int ms, int extraFd)
 {
     pollfd p[2];
     int count = 0;
-    if (client_ >= 0)
-        p[count++] = {client_, POLLIN, 0};
-    else if (listener_ >= 0)
-        p[count++] = {listener_, POLLIN, 0};
+    if (eventFd >= 0)
+        p[count++] = {eventFd, POLLIN, 0};
     if (extraFd >= 0)
         p[count++] = {extraFd, POLLIN, 0};
     int r = poll(p, count, ms);
@@ -140,4 +173,11 @@ void PipeServer::Close()
         unlink(path_.c_str());
     }
     listener_ = -1;
+    if (lock_ >= 0) {
+        unlink((path_ + ".lock").c_str());
+        close(lock_);
+    }
+    lock_ = -1;
+    inUse_ = false;
+    path_.clear();  // closed for good: no later Connect listens again
 }

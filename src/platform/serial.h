@@ -28,7 +28,8 @@ enum : int {
 
 enum : int { SERIAL_FLUSH_INPUT = 1, SERIAL_FLUSH_OUTPUT = 2 };
 
-// Result of the waiting-bytes request.
+// Result of the waiting-bytes request. SERIAL_PEER_GONE: the pipe's server left, or the serial
+// device vanished (the far end of a pty closed, an adapter was unplugged).
 enum : int { SERIAL_OK = 0, SERIAL_FAILED = -1, SERIAL_PEER_GONE = 1 };
 
 // The device control block, byte for byte as the driver knows it.
@@ -70,7 +71,8 @@ struct SerialDevice {
 
 struct SerialOps {
     const char *name;
-    int  (*open)(SerialDevice &, const char *path);            // 0, or -1
+    int  (*open)(SerialDevice &, const char *path);            // 0, or -1 and errno (EBUSY:
+                                                               // another program has the line)
     void (*close)(SerialDevice &);
     long (*read)(SerialDevice &, uint8_t *buf, size_t n);      // never waits; count, -1 error
     long (*write)(SerialDevice &, const uint8_t *buf, size_t n);  // waits for room; count, -1

@@ -1,5 +1,6 @@
 #include "platform/serial_fake.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@ void FakeSerialLine::Reset()
     wire.clear();
     input.clear();
     failOpen = false;
+    openError = EACCES;
     isOpen = false;
     wakeRequested = false;
     modemStatus = 0xB0;
@@ -78,8 +80,10 @@ int FakeOpen(SerialDevice &dev, const char *path)
 {
     std::lock_guard<std::mutex> lock(FakeLine.mutex);
     Log(std::string("open ") + path);
-    if (FakeLine.failOpen)
+    if (FakeLine.failOpen) {
+        errno = FakeLine.openError;
         return -1;
+    }
     FakeLine.isOpen = true;
     dev.fd = 1000;  // never used as a descriptor; marks the device open
     return 0;

@@ -6,6 +6,7 @@
 // "break off", "flush in", "flush out", "blocking N", "write HH HH ..". Test code may add its
 // own lines with Note (for example the pauses it was asked for).
 #pragma once
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -20,6 +21,7 @@ struct FakeSerialLine {
     std::vector<uint8_t> wire;
     std::deque<uint8_t> input;
     bool failOpen = false;
+    int openError = EACCES;      // errno of a failed open
     bool isOpen = false;
     bool wakeRequested = false;
     int modemStatus = 0xB0;      // CTS, DSR, DCD

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -38,16 +40,28 @@ void SetHeld(SerialDriverState &d, bool held)
     d.holdChanged.notify_all();
 }
 
+// Closes what was opened and fails with error.
+int FailOpen(SerialDevice &dev, int error)
+{
+    SerialCloseFds(dev);
+    errno = error;
+    return -1;
+}
+
 int TermiosOpen(SerialDevice &dev, const char *path)
 {
     dev.fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (dev.fd < 0)
-        return -1;
+        return -1;  // EBUSY when another program holds the line exclusively
+    // One program per line, or the received data is split between them. flock catches the
+    // programs that lock the device this way (and root, whom TIOCEXCL does not stop);
+    // TIOCEXCL refuses every later open of the tty.
+    if (flock(dev.fd, LOCK_EX | LOCK_NB) != 0)
+        return FailOpen(dev, errno == EWOULDBLOCK ? EBUSY : errno);
     struct termios tio;
-    if (tcgetattr(dev.fd, &tio) != 0) {
-        SerialCloseFds(dev);
-        return -1;
-    }
+    if (tcgetattr(dev.fd, &tio) != 0)
+        return FailOpen(dev, errno);
+    (void)ioctl(dev.fd, TIOCEXCL);
     cfmakeraw(&tio);
     // Modem lines are watched by the program, not the kernel: no hang-up of the descriptor when
     // carrier drops, and no DTR drop on close (leaving keeps the call up).
@@ -56,10 +70,8 @@ int TermiosOpen(SerialDevice &dev, const char *path)
     tio.c_iflag &= ~(IXON | IXOFF | IXANY);
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
-    if (tcsetattr(dev.fd, TCSANOW, &tio) != 0 || SerialOpenWake(dev) != 0) {
-        SerialCloseFds(dev);
-        return -1;
-    }
+    if (tcsetattr(dev.fd, TCSANOW, &tio) != 0 || SerialOpenWake(dev) != 0)
+        return FailOpen(dev, errno);
     std::memcpy(dev.driver.dcb, DefaultDcb, DCB_SIZE);
     dev.driver.swFlowTx = false;
     dev.driver.xonChar = 0x11;
@@ -70,6 +82,9 @@ int TermiosOpen(SerialDevice &dev, const char *path)
 
 void TermiosClose(SerialDevice &dev)
 {
+    // A pty's far side may outlive us: leave it openable.
+    if (dev.fd >= 0)
+        (void)ioctl(dev.fd, TIOCNXCL);
     SerialCloseFds(dev);
     SetHeld(dev.driver, false);
 }
@@ -126,12 +141,22 @@ long TermiosWrite(SerialDevice &dev, const uint8_t *buf, size_t n)
     return done ? static_cast<long>(done) : -1;
 }
 
+// The device is gone for good: the far end of a pty closed, or a USB adapter was unplugged.
+bool VanishedError(int error) { return error == EIO || error == ENXIO || error == ENODEV; }
+
 int TermiosWaiting(SerialDevice &dev, long *count)
 {
     int n = 0;
     if (ioctl(dev.fd, FIONREAD, &n) != 0)
-        return SERIAL_FAILED;
+        return VanishedError(errno) ? SERIAL_PEER_GONE : SERIAL_FAILED;
     *count = n;
+    if (n > 0)
+        return SERIAL_OK;  // what came before the hang-up is still delivered
+    // CLOCAL keeps a carrier drop from hanging the line up, so a hang-up here means the device
+    // itself went away.
+    struct pollfd p = { dev.fd, POLLIN, 0 };
+    if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        return SERIAL_PEER_GONE;
     return SERIAL_OK;
 }
 
@@ -269,6 +294,14 @@ int TermiosFlush(SerialDevice &dev, int what)
     return tcflush(dev.fd, what == SERIAL_FLUSH_INPUT ? TCIFLUSH : TCOFLUSH) == 0 ? 0 : -1;
 }
 
+// Blocking mode is asked for when a child program takes the line over; a child that opens the
+// device by its name must not be refused, so the tty is exclusive only while we read it.
+int TermiosSetBlocking(SerialDevice &dev, int blocking)
+{
+    (void)ioctl(dev.fd, blocking ? TIOCNXCL : TIOCEXCL);
+    return SerialSetBlocking(dev, blocking);
+}
+
 }
 
 const SerialOps TermiosSerial = {
@@ -276,7 +309,7 @@ const SerialOps TermiosSerial = {
     TermiosOpen, TermiosClose, TermiosRead, TermiosWrite, TermiosWaiting, TermiosWaitInput,
     SerialWake, TermiosSetSpeed, TermiosSetLineControl, TermiosSetModemControl, TermiosSetDcb,
     TermiosGetDcb, TermiosComStatus, TermiosStartTransmit, TermiosModemStatus, TermiosSetBreak,
-    TermiosFlush, SerialSetBlocking,
+    TermiosFlush, TermiosSetBlocking,
 };
 
 const char *SerialDevicePath(int port, char *buf, size_t size)

@@ -14,8 +14,34 @@ void EventSem::Post()
 
 void EventSem::Reset()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    posted_ = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        posted_ = false;
+        if (inside_ == 0 || insider_ == std::this_thread::get_id())
+            return;
+    }
+    if (void (*wake)() = wake_.load())
+        wake();
+    std::unique_lock<std::mutex> lock(mutex_);
+    left_.wait(lock, [this] { return inside_ == 0 || posted_; });
+}
+
+void EventSem::Enter()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    cond_.wait(lock, [this] { return posted_; });
+    ++inside_;
+    insider_ = std::this_thread::get_id();
+}
+
+void EventSem::Leave()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (--inside_ == 0)
+            insider_ = std::thread::id();
+    }
+    left_.notify_all();
 }
 
 void EventSem::Wait()
@@ -34,6 +60,40 @@ bool EventSem::IsPosted()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return posted_;
+}
+
+void TimedMutex::lock()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    freed_.wait(lock, [this] { return !held_; });
+    held_ = true;
+}
+
+bool TimedMutex::try_lock()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (held_)
+        return false;
+    held_ = true;
+    return true;
+}
+
+bool TimedMutex::try_lock_for(std::chrono::milliseconds wait)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!freed_.wait_for(lock, wait, [this] { return !held_; }))
+        return false;
+    held_ = true;
+    return true;
+}
+
+void TimedMutex::unlock()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        held_ = false;
+    }
+    freed_.notify_one();
 }
 
 std::mutex &CriticalSection()

@@ -13,6 +13,8 @@ extern SerialDevice LinkDevice;
 extern std::shared_mutex LinkLock;
 extern ReceiveQueue LinkQueue;
 extern std::atomic<uint64_t> LinkBytesSent;
+// Counts the openings of the device, so that news about one opening is not applied to the next.
+extern std::atomic<uint64_t> LinkOpenings;
 
 inline bool LinkDeviceOpen() { return LinkDevice.ops != nullptr && LinkDevice.fd >= 0; }
 
@@ -28,3 +30,8 @@ long WithLink(F f)
 
 // The link opened, closed, lost its pipe or the reader was suspended or resumed.
 void NoteLinkStateChange();
+
+// The serial device of that opening hung up or was unplugged: close it and report carrier lost
+// until the next opening or hang-up opens it again. Nothing happens when it was reopened
+// meanwhile. Called without LinkLock held.
+void DropVanishedDevice(uint64_t opening);

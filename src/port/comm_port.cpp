@@ -1,11 +1,14 @@
 // Opening and closing the link and the device requests on it.
 #include "port/comm_port.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "config/config_record.h"
+#include "platform/paths.h"
 #include "platform/serial.h"
 #include "platform/sync.h"
 #include "port/comm_device.h"
@@ -14,17 +17,32 @@ CommLink CommPort;
 const SerialOps *SerialBackend = &TermiosSerial;
 const SerialOps *PipeBackend = &PipeSerial;
 void (*PortSleep)(int ms) = SleepMs;
-void (*PortLocalEcho)(uint8_t raw, uint8_t shown) = nullptr;
+void (*PortLocalEcho)(uint8_t typed) = nullptr;
 
 SerialDevice LinkDevice;
 std::shared_mutex LinkLock;
 ReceiveQueue LinkQueue;
 std::atomic<uint64_t> LinkBytesSent{0};
+std::atomic<uint64_t> LinkOpenings{0};
 
 namespace {
 
 // The full pipe name the link was opened with; DeviceName keeps only what fits.
 std::string OpenedPipeName;
+
+// Why the last opening failed, for the start screen and the commands that reopen.
+std::mutex ProblemMutex;
+std::string OpenProblem;
+
+void SetOpenProblem(const std::string &text)
+{
+    std::lock_guard<std::mutex> lock(ProblemMutex);
+    OpenProblem = text;
+}
+
+// The settings of the last OpenPort, for reopening a device that vanished.
+struct LineSettings { long speed; int parity, dataBits, stopBits; };
+LineSettings LastSettings{0, 0, 8, 1};
 
 std::string ConfiguredPipeName()
 {
@@ -63,19 +81,30 @@ void CloseDevice()
     NoteLinkStateChange();
 }
 
-bool OpenDevice(const SerialOps *ops, const char *path)
+// 0, or the errno of the failed opening.
+int OpenDevice(const SerialOps *ops, const char *path)
 {
-    bool ok;
+    int error = 0;
     {
         std::unique_lock<std::shared_mutex> lock(LinkLock);
         LinkDevice.ops = ops;
         LinkDevice.fd = -1;
-        ok = ops->open(LinkDevice, path) == 0;
-        if (!ok)
+        ++LinkOpenings;
+        errno = 0;
+        if (ops->open(LinkDevice, path) != 0) {
+            error = errno ? errno : EIO;
             LinkDevice.fd = -1;
+        }
     }
     NoteLinkStateChange();
-    return ok;
+    return error;
+}
+
+std::string DescribeOpenFailure(const char *path, int error)
+{
+    if (error == EBUSY)
+        return std::string(CommPort.DeviceName) + " (" + path + ") is in use by another program";
+    return std::string(path) + ": " + std::strerror(error);
 }
 
 void Reopen(int port)
@@ -91,14 +120,26 @@ void Reopen(int port)
     }
     CommPort.IsPipe = pipe;
     CommPort.PipeUp = 0;
+    CommPort.LineGone = 0;
 
     bool ok = false;
+    std::string problem;
     if (pipe) {
-        ok = OpenDevice(PipeBackend, OpenedPipeName.c_str());
+        int error = OpenDevice(PipeBackend, OpenedPipeName.c_str());
+        ok = error == 0;
+        if (!ok)
+            problem = DescribeOpenFailure(PipePath(OpenedPipeName.c_str()).c_str(), error);
     } else if (port >= 1 && port <= 8) {
         char path[256];
-        ok = OpenDevice(SerialBackend, SerialDevicePath(port, path, sizeof path));
+        SerialDevicePath(port, path, sizeof path);
+        int error = OpenDevice(SerialBackend, path);
+        ok = error == 0;
+        if (!ok)
+            problem = DescribeOpenFailure(path, error);
+    } else {
+        problem = "There is no communications port " + std::to_string(port);
     }
+    SetOpenProblem(problem);
     CommPort.OpenNumber = ok ? port : 0;
     CommPort.PipeUp = ok && pipe;
     NoteLinkStateChange();
@@ -108,11 +149,12 @@ void Reopen(int port)
 
 void OpenPort(int port, long speed, int parity, int dataBits, int stopBits)
 {
-    bool reopen = port != CommPort.OpenNumber ||
+    LastSettings = {speed, parity, dataBits, stopBits};
+    bool reopen = port != CommPort.OpenNumber || CommPort.LineGone ||
                   (port == 9 && (OpenedPipeName != ConfiguredPipeName() || !CommPort.PipeUp));
     if (reopen)
         Reopen(port);
-    if (port == 9)
+    if (port == 9 || CommPort.OpenNumber == 0)
         return;
 
     uint32_t bps = speed > 0 ? static_cast<uint32_t>(speed) : 0;
@@ -132,6 +174,27 @@ void ClosePort()
     CloseDevice();
     CommPort.OpenNumber = 0;
     CommPort.PipeUp = 0;
+    CommPort.LineGone = 0;
+    NoteLinkStateChange();
+}
+
+std::string PortOpenProblem()
+{
+    std::lock_guard<std::mutex> lock(ProblemMutex);
+    return OpenProblem;
+}
+
+void DropVanishedDevice(uint64_t opening)
+{
+    {
+        std::unique_lock<std::shared_mutex> lock(LinkLock);
+        if (opening != LinkOpenings || !LinkDeviceOpen())
+            return;
+        // The number stays, so the status line still names the port and a reopen knows which.
+        CommPort.LineGone = 1;
+        LinkDevice.ops->close(LinkDevice);
+        LinkDevice.fd = -1;
+    }
     NoteLinkStateChange();
 }
 
@@ -278,6 +341,10 @@ int HangUp()
         CommPort.PipeUp = 0;
         CloseDevice();  // OpenNumber stays 9, so the next OpenPort(9) connects again
         return 1;
+    }
+    if (CommPort.LineGone) {
+        const LineSettings last = LastSettings;
+        OpenPort(CommPort.OpenNumber, last.speed, last.parity, last.dataBits, last.stopBits);
     }
     LowerDtr();
     PortSleep(250);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct SerialOps;
 
@@ -21,6 +22,8 @@ struct CommLink {
     std::atomic<int> XonXoffActive{0};
     std::atomic<int> XoffHeld{0};        // transmission held by a received XOFF
     std::atomic<int> NoFifo{0};          // "NOFIFO" on the command line
+    std::atomic<int> LineGone{0};        // the device vanished under us: carrier is lost until
+                                         // the next opening or hang-up opens it again
 };
 
 extern CommLink CommPort;
@@ -30,12 +33,16 @@ extern const SerialOps *SerialBackend;   // COM1-COM8, TermiosSerial by default
 extern const SerialOps *PipeBackend;     // port 9, PipeSerial by default
 // Every pause the link makes (pacing, DTR drop, break, CTS wait) goes through this.
 extern void (*PortSleep)(int ms);
-// Local echo of a typed byte, up into the active emulation's ReceiveChar: set by WireProgram.
-extern void (*PortLocalEcho)(uint8_t raw, uint8_t shown);
+// Local echo of a typed byte, up into the session, which shows it through the active
+// emulation: set by WireProgram.
+extern void (*PortLocalEcho)(uint8_t typed);
 
 // Opening and settings. Settings that are not arguments come from Config (RtsCts, PipeName).
 void OpenPort(int port, long speed, int parity, int dataBits, int stopBits);
 void ClosePort();
+// Why the last opening left the link closed, e.g. "/dev/ttyS1: Permission denied" or
+// "COM2 (/dev/ttyS1) is in use by another program"; "" after a successful opening.
+std::string PortOpenProblem();
 void ApplyFlowControl();
 [[nodiscard]] int CheckCts();
 int EnableFifo();
@@ -48,7 +55,7 @@ int GetModemStatus();            // 0x10 CTS, 0x20 DSR, 0x40 RI, 0x80 DCD
 int XoffReceived();
 void ResumeTransmit();
 void SendBreak();
-int HangUp();                    // 1 when carrier is gone
+int HangUp();                    // 1 when carrier is gone; reopens a vanished device
 void FlushPort();
 // Descriptor of the open link for a child program ("%3"), or -1.
 int PortHandle();
@@ -77,7 +84,8 @@ void ResetReceiveQueueHighWater();
 void SendByte(uint8_t b);
 void SendByteRaw(uint8_t b);
 void SendBlock(const uint8_t *buf, size_t n);
-void SendKey(uint8_t b);
+void SendKey(uint8_t b);          // a typed byte: dropped under XOFF, else echoed and sent
+void SendTypedByte(uint8_t b);    // the same, for a caller that looked at the XOFF hold itself
 void SendCr();
 void SendPaced(const char *s);
 void InitModem();

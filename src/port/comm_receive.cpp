@@ -47,23 +47,30 @@ bool Suspended()
     return ReaderSuspended;
 }
 
-// Something to read from: an open device, and for a pipe one that is still connected.
+// Something to read from: an open device that has not vanished, and for a pipe one that is
+// still connected.
 bool LinkReadable()
 {
-    return CommPort.OpenNumber != 0 && (!CommPort.IsPipe || CommPort.PipeUp);
+    return CommPort.OpenNumber != 0 && !CommPort.LineGone && (!CommPort.IsPipe || CommPort.PipeUp);
 }
+
+constexpr long PipeGone = -2, DeviceGone = -3;
 
 long PumpDevice()
 {
     std::vector<uint8_t> chunk;
+    uint64_t opening = 0;
     long got = WithLink([&](SerialDevice &d, const SerialOps &ops) -> long {
+        opening = LinkOpenings;
         if (CommPort.IsPipe && !CommPort.PipeUp)
             return 0;
         long count = 0;
         int r = ops.waiting(d, &count);
         if (r == SERIAL_PEER_GONE) {
+            if (!CommPort.IsPipe)
+                return DeviceGone;
             CommPort.PipeUp = 0;
-            return -2;
+            return PipeGone;
         }
         if (r != SERIAL_OK || count <= 0)
             return 0;
@@ -76,8 +83,12 @@ long PumpDevice()
         chunk.resize(static_cast<size_t>(count < MaxChunk ? count : MaxChunk));
         return ops.read(d, chunk.data(), chunk.size());
     });
-    if (got == -2) {
+    if (got == PipeGone) {
         NoteLinkStateChange();
+        return 0;
+    }
+    if (got == DeviceGone) {
+        DropVanishedDevice(opening);
         return 0;
     }
     if (got <= 0)

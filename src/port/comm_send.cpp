@@ -66,14 +66,15 @@ void SendBlock(const uint8_t *buf, size_t n)
 
 void SendKey(uint8_t b)
 {
-    if (HeldByXoff())
-        return;
-    if (Config.Echo && PortLocalEcho) {
-        PortLocalEcho(b, b);
-        if (b == '\r' && Config.LineFeeds)
-            PortLocalEcho('\n', '\n');
-    }
-    SendByte(b);
+    if (!HeldByXoff())
+        SendTypedByte(b);
+}
+
+void SendTypedByte(uint8_t b)
+{
+    if (Config.Echo && PortLocalEcho)
+        PortLocalEcho(b);
+    Write(&b, 1);
 }
 
 void SendCr() { SendByte('\r'); }

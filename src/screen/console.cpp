@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/console_backend.h"
+#include "platform/sync.h"
 
 bool ScrollOnWrite = false;
 
@@ -49,7 +50,7 @@ struct Keys {
     std::mutex mutex;                     // pending and extendedHalf
     std::deque<int> pending;              // codes taken from the backend by a peek
     int extendedHalf = 0;                 // scan code GetKey still owes its caller
-    std::timed_mutex reader;              // one thread at a time inside the backend's ReadKey
+    TimedMutex reader;              // one thread at a time inside the backend's ReadKey
 };
 
 Screen &S()
@@ -238,7 +239,7 @@ int NextKeyCode(int waitMs)
     if (!b)
         return 0;
     auto start = std::chrono::steady_clock::now();
-    std::unique_lock<std::timed_mutex> reading(k.reader, std::defer_lock);
+    std::unique_lock<TimedMutex> reading(k.reader, std::defer_lock);
     if (waitMs < 0)
         reading.lock();
     else if (!reading.try_lock_for(std::chrono::milliseconds(waitMs)))
@@ -274,6 +275,12 @@ void ConsoleAttach(ConsoleBackend *backend)
     backend->SetCursorShape(s.cursorShape);
     backend->SetCursor(s.cursorRow, s.cursorCol);
     backend->Flush();
+}
+
+bool ConsoleHasColours()
+{
+    ConsoleBackend *b = S().backend.load();
+    return b == nullptr || b->HasColours();
 }
 
 ConsoleBackend *ConsoleCurrent()
@@ -548,7 +555,7 @@ int PeekKeyCode()
     if (!b)
         return 0;
     // A thread already waiting inside the backend will get the key; nothing waits here.
-    std::unique_lock<std::timed_mutex> reading(k.reader, std::try_to_lock);
+    std::unique_lock<TimedMutex> reading(k.reader, std::try_to_lock);
     if (!reading.owns_lock())
         return 0;
     std::lock_guard<std::mutex> lock(k.mutex);
@@ -566,6 +573,34 @@ int WaitKeyCode()
     while (code == 0 && S().backend.load())
         code = NextKeyCode(-1);
     return code;
+}
+
+namespace {
+std::mutex InterruptKeyLock;
+int InterruptKeyDepth = 0;
+}
+
+InterruptKeyRaisesSignal::InterruptKeyRaisesSignal()
+{
+    std::lock_guard<std::mutex> lock(InterruptKeyLock);
+    if (InterruptKeyDepth++ == 0)
+        if (ConsoleBackend *b = S().backend.load())
+            b->SetInterruptKeySignal(true);
+}
+
+InterruptKeyRaisesSignal::~InterruptKeyRaisesSignal()
+{
+    std::lock_guard<std::mutex> lock(InterruptKeyLock);
+    if (--InterruptKeyDepth == 0)
+        if (ConsoleBackend *b = S().backend.load())
+            b->SetInterruptKeySignal(false);
+}
+
+int WaitKeyCodeOrWake()
+{
+    if (!S().backend.load())
+        return -1;
+    return NextKeyCode(-1);
 }
 
 int WaitKeyCodeFor(int ms)

@@ -67,5 +67,21 @@ void ConsoleResume();
 void ConsoleSetPainter(void (*wake)());
 bool ConsoleOutputPending();
 void ConsoleShowPending();
-// Ends a WaitKeyCodeFor that is waiting early, as if no key came (WaitKeyCode keeps waiting).
+// While one of these lives (nested ones count), the Ctrl-C key raises the interrupt signal
+// instead of arriving as a key: the keyboard thread is busy and reads no keys of its own.
+class InterruptKeyRaisesSignal {
+public:
+    InterruptKeyRaisesSignal();
+    ~InterruptKeyRaisesSignal();
+    InterruptKeyRaisesSignal(const InterruptKeyRaisesSignal &) = delete;
+    InterruptKeyRaisesSignal &operator=(const InterruptKeyRaisesSignal &) = delete;
+};
+
+// Blocks until a key comes and returns its code, or returns 0 once ConsoleWakeKeyWait ends
+// the wait; -1 at once when no console is attached.
+int WaitKeyCodeOrWake();
+// Ends a WaitKeyCodeFor or WaitKeyCodeOrWake that is waiting early, as if no key came
+// (WaitKeyCode keeps waiting).
 void ConsoleWakeKeyWait();
+// False when the terminal shows no colours (only normal, bold and reverse video).
+bool ConsoleHasColours();

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/sync.h"
 #include "screen/console.h"
 
 TermScreenState TermScreen;
@@ -36,30 +37,29 @@ private:
     std::atomic<int> state_{0};
 };
 
-// Updates hold UpdateLock per character; a painter announces itself through PaintWaiting so that
-// a writer in a tight loop cannot keep re-taking the lock ahead of it. PaintLock lets only one
+// The writer lock. A writer takes it once around a slice of received bytes, an echoed key or a
+// message; the Term* operations inside then find it held by their own thread and pay only a
+// look at a thread-local count. A painter announces itself through PaintWaiting so that a
+// writer in a tight loop cannot keep re-taking the lock ahead of it. PaintLock lets only one
 // painter in; a second one gives up after 1 ms instead of queueing.
 UpdateMutex UpdateLock;
-std::timed_mutex PaintLock;
+TimedMutex PaintLock;
 std::atomic<bool> PaintWaiting{false};
 std::mutex WaitLock;
 std::condition_variable PaintCleared;
+thread_local int HeldDepth = 0;
 
-class Update {
-public:
-    Update() {
-        for (;;) {
-            UpdateLock.lock();
-            if (!PaintWaiting.load(std::memory_order_relaxed)) return;
-            UpdateLock.unlock();
-            std::unique_lock<std::mutex> hold(WaitLock);
-            PaintCleared.wait(hold, [] { return !PaintWaiting.load(); });
-        }
+void TakeWriterLock() {
+    for (;;) {
+        UpdateLock.lock();
+        if (!PaintWaiting.load(std::memory_order_relaxed)) return;
+        UpdateLock.unlock();
+        std::unique_lock<std::mutex> hold(WaitLock);
+        PaintCleared.wait(hold, [] { return !PaintWaiting.load(); });
     }
-    ~Update() { UpdateLock.unlock(); }
-    Update(const Update &) = delete;
-    Update &operator=(const Update &) = delete;
-};
+}
+
+using Update = TermWriterHold;
 
 enum : long { IMMEDIATE_PAINT_BACKLOG = 2048 };
 
@@ -88,10 +88,10 @@ void WakePainter() {
     DirtyArrived.notify_one();
 }
 
-// A cursor that moves without a cell change must wake the painter too. The fence pairs with the
-// painter's announcement that it sleeps, so one of the two sees the other.
+// A cursor that moves without a cell change must wake the painter too. The painter announces
+// its sleep before it looks under the writer lock, so either it sees the move or the mover sees
+// it asleep.
 void NoteCursorMoved() {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     if (PainterAsleep.load()) WakePainter();
 }
 
@@ -191,6 +191,16 @@ void PaintAfterScroll() {
 
 }  // namespace
 
+TermWriterHold::TermWriterHold() {
+    if (HeldDepth++ == 0) TakeWriterLock();
+}
+
+TermWriterHold::~TermWriterHold() {
+    if (--HeldDepth == 0) UpdateLock.unlock();
+}
+
+bool TermWriterHeld() { return HeldDepth > 0; }
+
 void TermInit(int rows) {
     static bool firstCall = true;
     rows = std::clamp(rows, 1, int(TERM_MAX_ROWS));
@@ -257,31 +267,28 @@ void TermGotoXY(int x, int y) {
 }
 
 void TermWriteBytes(const uint8_t *s, size_t n) {
-    if (!S.cells) return;
+    Update hold;
     bool scrolled = false;
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n && S.cells; ++i) {
         uint8_t c = s[i];
-        {
-            Update hold;
-            if (!S.cells) return;  // freed meanwhile for a change of rows
-            switch (c) {
-            case 8:
-                if (S.col > 1) --S.col;
-                NoteCursorMoved();
-                continue;
-            case 10:
-                ++S.row;
-                if (LineFeedLocked()) scrolled = true;
-                NoteCursorMoved();
-                continue;
-            case 13:
-                S.col = 1;
-                NoteCursorMoved();
-                continue;
-            default:
-                PlaceLocked(c, scrolled);
-            }
+        switch (c) {
+        case 8:
+            if (S.col > 1) --S.col;
+            NoteCursorMoved();
+            continue;
+        case 10:
+            ++S.row;
+            if (LineFeedLocked()) scrolled = true;
+            NoteCursorMoved();
+            continue;
+        case 13:
+            S.col = 1;
+            NoteCursorMoved();
+            continue;
+        default:
+            PlaceLocked(c, scrolled);
         }
+        // A scroll is painted once the next character stands on the new line.
         if (scrolled) {
             scrolled = false;
             PaintAfterScroll();
@@ -298,12 +305,10 @@ void TermWriteChar(uint8_t c) {
         TermWriteBytes(&c, 1);
         return;
     }
+    Update hold;
+    if (!S.cells) return;
     bool scrolled = false;
-    {
-        Update hold;
-        if (!S.cells) return;
-        PlaceLocked(c, scrolled);
-    }
+    PlaceLocked(c, scrolled);
     if (scrolled) PaintAfterScroll();
 }
 
@@ -322,7 +327,10 @@ void TermSetAttr(int a) {
     S.attr = uint8_t(a);
 }
 
-int TermGetAttr() { return S.attr; }
+int TermGetAttr() {
+    Update hold;
+    return S.attr;
+}
 
 void TermSetWrap(int flag) {
     Update hold;
@@ -336,9 +344,13 @@ void TermSetRegion(int top, int bottom, int origin) {
     S.origin = origin;
 }
 
-int TermGetCol() { return S.col; }
+int TermGetCol() {
+    Update hold;
+    return S.col;
+}
 
 int TermGetRow() {
+    Update hold;
     if (S.origin && S.rows > 0) return S.row - RegionTop() + 1;
     return S.row;
 }
@@ -354,14 +366,18 @@ void TermScrollDown(int top, int bottom, int n) {
 }
 
 void TermPaint() {
-    if (!PaintLock.try_lock_for(std::chrono::milliseconds(1))) return;
-    PaintWaiting.store(true);
-    UpdateLock.lock();
-    {
-        std::lock_guard<std::mutex> hold(WaitLock);
-        PaintWaiting.store(false);
+    // A writer that scrolled paints inside its own hold; it never waits for another painter.
+    const bool writer = HeldDepth > 0;
+    if (writer ? !PaintLock.try_lock() : !PaintLock.try_lock_for(std::chrono::milliseconds(1))) return;
+    if (!writer) {
+        PaintWaiting.store(true);
+        UpdateLock.lock();
+        {
+            std::lock_guard<std::mutex> hold(WaitLock);
+            PaintWaiting.store(false);
+        }
+        PaintCleared.notify_all();
     }
-    PaintCleared.notify_all();
 
     if (S.cells) {
         int shownCol = S.col > TERM_COLS ? TERM_COLS : S.col;
@@ -385,19 +401,30 @@ void TermPaint() {
             S.dirtyStart = S.dirtyEnd = -1;
         }
     }
-    UpdateLock.unlock();
+    if (!writer) UpdateLock.unlock();
     PaintLock.unlock();
 }
 
-bool TermIsDirty() { return S.dirtyStart != -1; }
+bool TermIsDirty() {
+    Update hold;
+    return S.dirtyStart != -1;
+}
 
 bool TermWaitDirty(int ms) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(ms, 0));
-    std::unique_lock<std::mutex> hold(DirtyWaitLock);
+    // Announced before the look, so that a change made after the look finds the painter asleep
+    // and wakes it.
     PainterAsleep.store(true);
+    {
+        Update look;
+        if (S.dirtyStart != -1 || S.col != S.shownCol || S.row != S.shownRow) {
+            PainterAsleep.store(false);
+            return true;
+        }
+    }
+    std::unique_lock<std::mutex> hold(DirtyWaitLock);
     bool woken = true;
-    while (PainterAsleep.load() && S.dirtyStart == -1 && S.col == S.shownCol &&
-           S.row == S.shownRow && !ConsoleOutputPending()) {
+    while (PainterAsleep.load() && !ConsoleOutputPending()) {
         if (ms < 0) {
             DirtyArrived.wait(hold);
         } else if (DirtyArrived.wait_until(hold, deadline) == std::cv_status::timeout) {
@@ -409,8 +436,9 @@ bool TermWaitDirty(int ms) {
     return woken;
 }
 
+// The console notes its pending output before it calls this; the painter announces its sleep
+// before it looks at that note, so one of the two sees the other.
 void TermWakePainter() {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     if (PainterAsleep.load()) WakePainter();
 }
 

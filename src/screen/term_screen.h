@@ -23,6 +23,22 @@ struct TermScreenState {
 
 extern TermScreenState TermScreen;
 
+// The one lock of everything that writes into the terminal: the emulations' state, TermScreen
+// and the line recorder. The receive thread holds it across a slice of received bytes; local
+// echo, terminal messages and commands that rebuild the screen hold it around their writes, so
+// a read-then-move (TermGetCol, then TermGotoXY) is never torn by another writer. It nests on
+// one thread, and every Term* operation takes it when its caller has not.
+class TermWriterHold {
+public:
+    TermWriterHold();
+    ~TermWriterHold();
+    TermWriterHold(const TermWriterHold &) = delete;
+    TermWriterHold &operator=(const TermWriterHold &) = delete;
+};
+
+// Whether the calling thread holds the writer lock.
+bool TermWriterHeld();
+
 // How many received bytes wait in the receive queue. A scroll is painted at once only while the
 // backlog is small. Set by WireProgram to the port's queue count (null: no backlog).
 extern long (*TermReceiveBacklog)();

@@ -6,7 +6,16 @@
 #include <unistd.h>
 
 #include "platform/sync.h"
+#include "screen/ui_config.h"
 #include "services/program_end.h"
+
+uint8_t ColorAttr(int fg, int bg)
+{
+    const int menuBg = Config.MenuBg & 0x07;
+    if (!ConsoleHasColours() && (bg & 0x07) == menuBg && (Config.MenuHighlightBg & 0x07) != menuBg)
+        bg = 0;
+    return static_cast<uint8_t>((fg & 0x8F) | ((bg & 0x07) << 4));
+}
 
 namespace {
 

@@ -27,11 +27,11 @@ enum : uint8_t {
 constexpr int ScreenColumns = 80;
 constexpr int WindowStackDepth = 6;
 
-// Attribute byte from a 0-15 foreground (bit 7 blinks) and a 0-7 background.
-inline uint8_t ColorAttr(int fg, int bg)
-{
-    return static_cast<uint8_t>((fg & 0x8F) | ((bg & 0x07) << 4));
-}
+// Attribute byte from a 0-15 foreground (bit 7 blinks) and a 0-7 background, for the program's
+// own menus, boxes and lines. A terminal without colours shows every background as reverse
+// video, so there the menu background counts as black: menus read as normal text with only the
+// highlight bar (and what shares its colour) in reverse.
+uint8_t ColorAttr(int fg, int bg);
 
 // Writes n cells (character, attribute pairs) at screen-absolute (x, y), clipped to the screen.
 void PutCells(int x, int y, const uint8_t *cells, int n);

@@ -7,6 +7,6 @@ struct PrintTarget {
     FILE *stream;
     bool spooler;
 };
-// False (stream null) when the target cannot be opened.
+// False (stream null) when the target cannot be opened, or the spooler (lp) is not installed.
 bool OpenPrintTarget(const char *name, PrintTarget &target);
 void ClosePrintTarget(PrintTarget &target);

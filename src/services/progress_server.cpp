@@ -17,23 +17,35 @@ PipeServer &ProgressPipe()
     return server;
 }
 
-void CreateProgressPipe(const std::string &path)
+bool CreateProgressPipe(const std::string &path)
 {
     std::lock_guard<std::mutex> lock(pipeMutex);
     pipePath = path;
-    (void)ProgressPipe().Create(path);
+    return ProgressPipe().Create(path) || !ProgressPipe().InUse();
+}
+
+void CloseProgressPipe()
+{
+    std::lock_guard<std::mutex> lock(pipeMutex);
+    pipePath.clear();
+    ProgressPipe().Close();
+    PipeConnected = 0;
 }
 
 void ServeProgressPipeOnce(int waitMs, int wakeFd)
 {
+    // The transfer may drop the client meanwhile: the descriptor is taken under the lock, and a
+    // wait on one that closed meanwhile only ends early.
+    int eventFd;
     {
         std::lock_guard<std::mutex> lock(pipeMutex);
         // Without a listener nothing would wake the wait: the listener is tried again each second.
         PipeServer &pipe = ProgressPipe();
         if (!pipe.Listening() && pipe.ClientFd() < 0 && (waitMs < 0 || waitMs > RetryListenMs))
             waitMs = RetryListenMs;
+        eventFd = pipe.EventFd();
     }
-    ProgressPipe().WaitEvent(waitMs, wakeFd);
+    PipeServer::WaitEvent(eventFd, waitMs, wakeFd);
     std::lock_guard<std::mutex> lock(pipeMutex);
     PipeServer &pipe = ProgressPipe();
     if (!PipeConnected) {

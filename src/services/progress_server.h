@@ -8,8 +8,12 @@
 // The progress pipe, shared with the transfer status code that writes to it.
 PipeServer &ProgressPipe();
 
-// Creates the pipe at path; a failure is not reported (the loop keeps trying).
-void CreateProgressPipe(const std::string &path);
+// Creates the pipe at path. False only when another live copy already serves it: this copy then
+// runs without the pipe. Other failures are not reported (the loop keeps trying).
+bool CreateProgressPipe(const std::string &path);
+
+// Closes the pipe and removes its socket; for the end of the program.
+void CloseProgressPipe();
 
 // One pass of the server: waits up to waitMs (negative: no limit) for a client, a hang-up or
 // input from the client (or for wakeFd), then connects a waiting client or drops one that has

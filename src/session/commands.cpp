@@ -152,6 +152,7 @@ void PresetForToggle(const CommandRun &cmd, size_t argumentStart, int16_t &flag)
 
 void RebuildTerminal(int rows)
 {
+    TermWriterHold hold;
     TermFree();
     TermInit(rows);
     TermSetFg(Config.TerminalFg);
@@ -511,7 +512,10 @@ After ConfigEmuCommand(CommandRun &cmd)
 {
     if (!RunSubsystem(Subsystems.emulationMenu, "The emulation setup"))
         return After::Continue;
-    SelectEmulation(Config.Emulation);
+    {
+        TermWriterHold hold;
+        SelectEmulation(Config.Emulation);
+    }
     const int rows = Config.ScreenRows - Config.StatusLine;
     ApplyTextWindow(rows);
     RebuildTerminal(rows);
@@ -559,6 +563,7 @@ After ConfigCommand(CommandRun &)
     ReopenPort();
     LoadTranslateTable(TRANSLATE_INPUT);
     LoadTranslateTable(TRANSLATE_OUTPUT);
+    TermWriterHold hold;
     SelectEmulation(Config.Emulation);
     TermClear();
     return After::Continue;
@@ -566,6 +571,7 @@ After ConfigCommand(CommandRun &)
 
 After ClrscrCommand(CommandRun &)
 {
+    TermWriterHold hold;
     TermSetFg(Config.TerminalFg);
     TermSetBg(Config.TerminalBg);
     TermClear();

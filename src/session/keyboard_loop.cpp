@@ -10,53 +10,33 @@
 #include "platform/sync.h"
 #include "port/comm_port.h"
 #include "screen/console.h"
-#include "scrollback/line_recorder.h"
+#include "screen/term_screen.h"
 #include "services/gates.h"
 #include "session/commands.h"
 #include "session/wait_text.h"
 
 namespace {
 
-// Closes the receive and status gates while a command owns the screen and the link, and puts
-// them back as they were: a command run from inside a script's wait must not leave the
-// status thread drawing over the script.
-class CommandGates {
-public:
-    CommandGates() : receiveWasOpen_(ReceiveGate.IsPosted()), statusWasOpen_(StatusGate.IsPosted())
-    {
-        ReceiveGate.Reset();
-        StatusGate.Reset();
-    }
-    ~CommandGates()
-    {
-        if (receiveWasOpen_)
-            ReceiveGate.Post();
-        if (statusWasOpen_)
-            StatusGate.Post();
-    }
-    CommandGates(const CommandGates &) = delete;
-    CommandGates &operator=(const CommandGates &) = delete;
-
-private:
-    bool receiveWasOpen_;
-    bool statusWasOpen_;
-};
-
+// Blocks on the console inside KeyboardGate: closing the gate wakes the wait, and the closer
+// has the keys to itself once this thread is out. A key that came just as the gate closed is
+// handled when it opens again.
 int ReadOneKey()
 {
     for (;;) {
-        KeyboardGate.Wait();
-        int ch = 0, scan = 0;
-        const int status = TryReadKey(ch, scan);
-        KeyboardGate.Wait();
-        if (status != 0) {
-            ch &= 0xFF;
-            scan &= 0xFF;
-            if (ch == 0xE0 && scan != 0)
-                ch = 0;
-            return (scan << 8) | ch;
+        KeyboardGate.Enter();
+        int key = WaitKeyCodeOrWake();
+        KeyboardGate.Leave();
+        if (key < 0) {
+            SleepMs(15);  // no console (yet): nothing to block on
+            continue;
         }
-        SleepMs(15);
+        if (key == 0)
+            continue;
+        KeyboardGate.Wait();
+        // The grey keys' 0xE0 prefix means the same as 0: the scan code tells them apart.
+        if ((key & 0xFF) == 0xE0 && (key & 0xFF00) != 0)
+            key &= 0xFF00;
+        return key;
     }
 }
 
@@ -65,20 +45,27 @@ int ReadOneKey()
 int HandleKey()
 {
     int key = ReadOneKey();
-    key = ActiveEmulation().MapKey(key) & 0xFFFF;
+    {
+        // The key maps read the emulation's modes, which received bytes change.
+        TermWriterHold hold;
+        key = ActiveEmulation().MapKey(key) & 0xFFFF;
+    }
     if (key == 0)
         return 0;  // the emulation dealt with it
 
-    // While XOFF holds the line keys are dropped; Escape tries to release it.
+    // While XOFF holds the line keys are dropped; Escape tries to release it. One look at the
+    // line per key.
     if (GetXonXoff() && XoffReceived()) {
-        if (key == KEY_ESCAPE)
-            ResumeTransmit();
+        if (key != KEY_ESCAPE)
+            return key;
+        ResumeTransmit();
         if (XoffReceived())
             return key;
     }
 
     if (key == KEY_COMMAND_MENU) {
-        CommandGates gates;
+        GateHold gates(GATES_RECEIVE_AND_STATUS);
+        InterruptKeyRaisesSignal busy;
         SleepMs(100);
         RunCommand("HELPSCREEN");
         return key;
@@ -91,7 +78,8 @@ int HandleKey()
         text[MacroTextSize - 1] = 0;
         const bool hasCommand = std::strchr(text, '{') != nullptr;
         if (hasCommand) {
-            CommandGates gates;
+            GateHold gates(GATES_RECEIVE_AND_STATUS);
+            InterruptKeyRaisesSignal busy;
             SleepMs(100);
             if (Config.Doorway && std::strstr(text, "{DOORWAY}") == nullptr) {
                 SendByte(0);
@@ -110,12 +98,8 @@ int HandleKey()
     }
 
     const int out = OutputTranslate(key & 0xFF);
-    if (out != 0) {
-        const int byte = out & 0xFF;
-        if (byte == 10 && Config.Echo)
-            LineEnd();
-        SendKey(static_cast<uint8_t>(byte));
-    }
+    if (out != 0)
+        SendTypedByte(static_cast<uint8_t>(out & 0xFF));
     return key;
 }
 

@@ -76,10 +76,7 @@ void OfferNumber(const char *name, const char *number)
 {
     // The question is asked on the receive thread: keep the keyboard loop and the status line
     // off the keys and the screen meanwhile, and let pending repaints finish first.
-    const bool keyboardOpen = KeyboardGate.IsPosted();
-    const bool statusOpen = StatusGate.IsPosted();
-    KeyboardGate.Reset();
-    StatusGate.Reset();
+    GateHold hold(GATE_KEYBOARD | GATE_STATUS);
     SleepMs(50);
 
     SavedScreen saved;
@@ -104,9 +101,4 @@ void OfferNumber(const char *name, const char *number)
     }
     CloseWindow();
     RestoreScreen(saved);
-
-    if (statusOpen)
-        StatusGate.Post();
-    if (keyboardOpen)
-        KeyboardGate.Post();
 }

@@ -13,6 +13,7 @@
 #include "platform/console_ncurses.h"
 #include "port/comm_port.h"
 #include "screen/console.h"
+#include "services/progress_server.h"
 #include "services/usage_log.h"
 #include "session/session_commands.h"
 #include "session/subsystems.h"
@@ -57,6 +58,7 @@ std::mutex shutdownMutex;
     if (!why.empty())
         std::fprintf(stderr, "%s\n", why.c_str());
     std::fflush(nullptr);
+    CloseProgressPipe();
     // Worker threads may be inside the console or the link: leave without running destructors.
     // Settings that could not be kept make the exit a failure for whoever started us.
     _exit(status != nullptr ? *status : saved ? 0 : 1);

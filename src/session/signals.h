@@ -1,5 +1,6 @@
-// Signals: Ctrl-C from outside halts a script or sends ^C to the link; SIGTERM and SIGHUP end
-// the program in order.
+// Signals: the interrupt (an external SIGINT at any time, or the Ctrl-C key while the keyboard
+// thread is busy and the terminal raises it) halts a script or sends ^C to the link; SIGTERM
+// and SIGHUP end the program in order.
 #pragma once
 
 void InstallSignalHandlers();

@@ -12,8 +12,10 @@
 #include "config/config_file.h"
 #include "config/config_ranges.h"
 #include "config/config_record.h"
+#include "config/file_names.h"
 #include "dialer/phone_book.h"
 #include "emulation/emulation.h"
+#include "emulation/terminal_message.h"
 #include "keys/macro_file.h"
 #include "keys/translate_tables.h"
 #include "platform/console_ncurses.h"
@@ -112,7 +114,7 @@ int RunVantorel(int argc, char **argv)
 
     ConsoleBackend &terminal = NcursesBackend();
     if (terminal.Begin() != 0) {
-        std::fprintf(stderr, "vr2os2: cannot use this terminal (is TERM set?)\n");
+        std::fprintf(stderr, "vr2os2: %s\n", ConsoleBeginProblem());
         return 1;
     }
     std::atexit(ConsoleRestoreTerminal);
@@ -143,6 +145,10 @@ int RunVantorel(int argc, char **argv)
                       JoinNames(ConfigMended()).c_str());
         SleepMs(3000);
     }
+    // Temporary files of saves that a killed copy never finished.
+    for (const std::string &file : {std::string(ConfigFileName),
+                                     std::string(Config.PhoneFile, strnlen(Config.PhoneFile, sizeof Config.PhoneFile))})
+        (void)RemoveStaleReplacements(ResolveNoCase(file));
 
     SetConsoleRows(Config.ScreenRows);
     if (Config.ScreenRows > 25)
@@ -170,12 +176,14 @@ int RunVantorel(int argc, char **argv)
 
     StartPortReader();
     TerminalStart(cl);
+    // Before the receive thread writes to the screen, so the message has it to itself.
+    const std::string progressPipe = PipePath("\\PIPE\\VRXFER");
+    if (EnsurePipeDirectory() == 0 && !CreateProgressPipe(progressPipe))
+        ShowTerminalMessage("The progress pipe is in use by another copy: running without it\n\r");
     // From here the main thread is never long away from the signal loop.
     ServeSignals();
     StartWorkerThreads(cl);
 
-    if (EnsurePipeDirectory() == 0)
-        CreateProgressPipe(PipePath("\\PIPE\\VRXFER"));
     for (;;) {
         ServeProgressPipeOnce(-1, SignalWakeFd());
         HandlePendingSignals();

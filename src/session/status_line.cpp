@@ -183,7 +183,8 @@ int MsToNextSecond()
 
 void StatusLineLoopOnce()
 {
-    StatusGate.Wait();
+    StatusGate.Enter();
     RedrawStatusLine();
+    StatusGate.Leave();
     SleepMs(MsToNextSecond());
 }

@@ -26,8 +26,14 @@ constexpr int PipePort = 9;
 // Asks on the console until Y or N; echoes the answer, pauses, and wipes the two lines.
 bool AskYesNo(const char *question)
 {
-    SetHardwareCursor(TermGetRow() - 1, TermGetCol() > 80 ? 79 : TermGetCol() - 1);
-    GotoXY(TermGetCol() > 80 ? 80 : TermGetCol(), TermGetRow());
+    int col, row;
+    {
+        TermWriterHold hold;
+        col = TermGetCol() > 80 ? 80 : TermGetCol();
+        row = TermGetRow();
+    }
+    SetHardwareCursor(row - 1, col - 1);
+    GotoXY(col, row);
     ConsolePuts(question);
     int key;
     do {
@@ -66,20 +72,10 @@ void SendPermanentInit()
     ShowTerminalMessage("\n\r");
 }
 
-}
-
-void TerminalStart(const CommandLine &cl)
+// The bar at the right of row 1; the cursor is left at row 1, column 1 in the terminal colours.
+void DrawBanner()
 {
-    int savedLineFeeds = Config.LineFeeds;
-    Config.LineFeeds = 0;
-
-    if (Config.ScrollBack && Subsystems.scrollBackStart)
-        Subsystems.scrollBackStart();
-
-    SetTextWindow(1, 1, 80, Config.ScreenRows - Config.StatusLine);
-    SetTextBackground(Config.TerminalBg);
-    ClearWindow();
-
+    TermWriterHold hold;
     TermSetFg(Config.TerminalFg);
     TermSetBg(Config.TerminalBg);
     TermClear();
@@ -96,21 +92,42 @@ void TerminalStart(const CommandLine &cl)
     SetTextColor(Config.TerminalFg);
     SetTextBackground(Config.TerminalBg);
     TermGotoXY(1, 1);
+}
 
+}
+
+void TerminalStart(const CommandLine &cl)
+{
+    if (Config.ScrollBack && Subsystems.scrollBackStart)
+        Subsystems.scrollBackStart();
+
+    SetTextWindow(1, 1, 80, Config.ScreenRows - Config.StatusLine);
+    SetTextBackground(Config.TerminalBg);
+    ClearWindow();
+
+    DrawBanner();
+
+    // Messages go straight to the emulation, where no linefeed is ever added: the add-linefeeds
+    // setting needs no touching meanwhile.
     ShowTerminalMessage("TERMINAL MODE\n\r\n\r");
     ShowTerminalMessage("Initializing communications port\n\r");
 
     SleepMs(250);
     OpenPort(Config.Port, Config.Speed, Config.Parity, Config.DataBits, Config.StopBits);
     SleepMs(250);
-    if (EnableFifo())
+    // A line that did not open is named with the reason; the steps that need it are skipped,
+    // and HANG-UP or the dialer try again.
+    const bool opened = CommPort.OpenNumber != 0;
+    if (!opened)
+        ShowTerminalMessage((PortOpenProblem() + "\n\r").c_str());
+    if (opened && EnableFifo())
         ShowTerminalMessage("Enabling 16550A FIFO buffering\n\r");
     SetXonXoff(Config.XonXoff);
-    if (Config.RtsCts && !CheckCts())
+    if (opened && Config.RtsCts && !CheckCts())
         ShowTerminalMessage("CTS not raised: disabling RTS/CTS flow control\n\r");
 
-    bool answer = true;
-    if (!cl.scriptNamed && Config.Port != PipePort && (GetModemStatus() & 0x80))
+    bool answer = opened;
+    if (opened && !cl.scriptNamed && Config.Port != PipePort && (GetModemStatus() & 0x80))
         answer = AskYesNo("You are now ONLINE\n\rSend initialization string? ");
 
     if (answer && Config.Port != PipePort) {
@@ -133,5 +150,4 @@ void TerminalStart(const CommandLine &cl)
     ShowTerminalMessage("\n\r");
 
     SetTextColor(Config.TerminalFg);
-    Config.LineFeeds = static_cast<int16_t>(savedLineFeeds);
 }

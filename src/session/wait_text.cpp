@@ -72,21 +72,23 @@ int WaitForText(int seconds)
         p.store(0);
     FoundSignal.Reset();
     WaitText.active.store(true, std::memory_order_release);
-    ReceiveGate.Post();
-    for (;;) {
-        if (!WaitText.active.load(std::memory_order_acquire))
-            break;
-        if (seconds > 0 && std::time(nullptr) - start > seconds)
-            break;
-        if (ScriptHaltRequested())
-            break;
-        if (PeekKeyCode() != 0)
-            HandleKey();
-        else
-            FoundSignal.WaitFor(15);
+    {
+        // The receive thread runs the matcher meanwhile; the gate is put back as it was.
+        GateHold receiving(GATE_RECEIVE, GateHold::Open);
+        for (;;) {
+            if (!WaitText.active.load(std::memory_order_acquire))
+                break;
+            if (seconds > 0 && std::time(nullptr) - start > seconds)
+                break;
+            if (ScriptHaltRequested())
+                break;
+            if (PeekKeyCode() != 0)
+                HandleKey();
+            else
+                FoundSignal.WaitFor(15);
+        }
+        WaitText.active.store(false, std::memory_order_release);
     }
-    WaitText.active.store(false, std::memory_order_release);
-    ReceiveGate.Reset();
     const int found = WaitText.result.load();
     return found > 0 ? found - 1 : -1;
 }

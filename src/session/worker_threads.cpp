@@ -38,14 +38,16 @@ void ReceiveThread()
     RegisterThreadId(THREAD_RECEIVE, KernelThreadId());
     uint8_t buf[ReceiveSlice];
     for (;;) {
-        ReceiveGate.Wait();
-        int n = ReadReceived(buf, ReceiveSlice);
-        if (n == 0) {
-            // Sleeps until the port reader queues data; the gate is looked at before each read.
+        // Inside the gate while taking bytes and showing them: whoever closes it owns the
+        // queue and the screen from then on.
+        ReceiveGate.Enter();
+        const int n = ReadReceived(buf, ReceiveSlice);
+        if (n > 0)
+            ReceiveBytes(buf, static_cast<size_t>(n));
+        ReceiveGate.Leave();
+        // Sleeps until the port reader queues data; a closed gate is met at the next Enter.
+        if (n == 0)
             WaitReceived(-1);
-            continue;
-        }
-        ReceiveBytes(buf, static_cast<size_t>(n));
     }
 }
 
@@ -74,11 +76,13 @@ void KeyboardThread(CommandLine cl)
     RegisterThreadId(THREAD_KEYBOARD, KernelThreadId());
     TouchStack(8);
     if (!cl.scriptName.empty() && Subsystems.runScript) {
-        HoldReceiveAndStatus hold;
+        GateHold hold(GATES_RECEIVE_AND_STATUS);
+        InterruptKeyRaisesSignal busy;
         Subsystems.runScript(cl.scriptName.c_str(), "");
     } else if (cl.scriptName.empty() && Config.DialerOnStartup) {
         {
-            HoldReceiveAndStatus hold;
+            GateHold hold(GATES_RECEIVE_AND_STATUS);
+            InterruptKeyRaisesSignal busy;
             (void)PhoneBookScreen();
             if (PendingScript[0] && Subsystems.runScript)
                 Subsystems.runScript(PendingScript, "");
@@ -102,6 +106,8 @@ void Start(void (*body)())
 
 void StartWorkerThreads(const CommandLine &cl)
 {
+    // The keyboard thread blocks on the console inside KeyboardGate; closing the gate wakes it.
+    KeyboardGate.OnReset(ConsoleWakeKeyWait);
     ReceiveGate.Post();
     StatusGate.Post();
     KeyboardGate.Post();

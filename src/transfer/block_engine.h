@@ -23,7 +23,10 @@ int WaitForReceiver();
 // Drops what came in. The answer just written may still be on its way to the peer, so the
 // outgoing side is left alone.
 void PurgeInput();
-// A short pause before a block or EOT goes out in answer to the receiver.
-void LetReceiverSettle();
+// The sender's reader for an answer: as GetByteTx, but a burst that starts with ACK is ACK.
+int ReadAnswer(int tenths);
+// A short pause before a block or EOT goes out in answer to the receiver; again: the
+// receiver has just asked for it a second time.
+void LetReceiverSettle(bool again);
 // The start or answer character, written at once.
 void SendControl(uint8_t c);

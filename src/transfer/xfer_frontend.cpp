@@ -34,32 +34,6 @@ std::string TakeScriptList()
     return ScriptFileList;
 }
 
-// The receive, status and keyboard gates closed for the run, each put back as it was.
-class TransferGates {
-public:
-    TransferGates()
-        : receive_(ReceiveGate.IsPosted()), status_(StatusGate.IsPosted()), keyboard_(KeyboardGate.IsPosted())
-    {
-        KeyboardGate.Reset();
-        StatusGate.Reset();
-        ReceiveGate.Reset();
-    }
-    ~TransferGates()
-    {
-        if (receive_)
-            ReceiveGate.Post();
-        if (status_)
-            StatusGate.Post();
-        if (keyboard_)
-            KeyboardGate.Post();
-    }
-    TransferGates(const TransferGates &) = delete;
-    TransferGates &operator=(const TransferGates &) = delete;
-
-private:
-    bool receive_, status_, keyboard_;
-};
-
 struct MarkerRow {
     const char *marker;
     int code;
@@ -228,7 +202,7 @@ int ReceiveWithRow(int index)
         return -1;
     }
 
-    TransferGates gates;
+    GateHold gates(GATES_ALL);
     TransferPriorities();
     name = MakeFullPath(name);
     const int marker = MarkerOf(receive1.c_str());
@@ -294,7 +268,7 @@ int SendWithRow(int index)
         list = buffer;
     }
 
-    TransferGates gates;
+    GateHold gates(GATES_ALL);
     TransferPriorities();
     const int marker = MarkerOf(send1.c_str());
     int result;
@@ -352,12 +326,17 @@ int AutoReceiveCheck(int c)
     return c;
 }
 
+bool AutoDownloadPending()
+{
+    return AutoPending.load() >= 0;
+}
+
 void RunPendingAutoDownload()
 {
     const int row = AutoPending.exchange(-1);
     if (row < 0)
         return;
-    TransferGates gates;
+    GateHold gates(GATES_ALL);
     RefreshDefaultName();
     SleepMs(100);
     (void)ReceiveWithRow(row);

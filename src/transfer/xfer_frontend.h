@@ -24,6 +24,8 @@ int AutoReceiveCheck(int c);
 // Runs the receive AutoReceiveCheck noted, if any: called by the receive thread after each
 // byte it has shown, so the transfer runs there as the remote side asked.
 void RunPendingAutoDownload();
+// Whether AutoReceiveCheck noted a receive that RunPendingAutoDownload is yet to run.
+bool AutoDownloadPending();
 
 // The file names a script gives for one transfer; empty: none, the prompts are asked.
 void SetScriptFileList(const char *list);

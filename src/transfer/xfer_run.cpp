@@ -1,7 +1,9 @@
 #include "transfer/xfer_run.h"
 #include "transfer/xfer_settings.h"
 
+#include "screen/console.h"
 #include "screen/windows.h"
+#include "services/gates.h"
 #include "services/usage_log.h"
 #include "transfer/comm_port_line.h"
 #include "transfer/engine.h"
@@ -46,8 +48,33 @@ const RunDirection Receiving = {EngineReceive, XFER_RECEIVING, "File(s) received
 const RunDirection Sending = {EngineSend, XFER_SENDING, "File(s) sent successfully",
                               "Error returned from external protocol sending file(s)"};
 
+// The transfer is the only consumer of the link and the keys, and runs in the priorities of a
+// transfer, for as long as it lasts; afterwards both are as they were.
+int TransferDepth = 0;  // the keyboard thread's alone
+
+class TransferHold {
+public:
+    TransferHold() : gates_(GATES_ALL)
+    {
+        if (TransferDepth++ == 0)
+            TransferPriorities();
+    }
+    ~TransferHold()
+    {
+        if (--TransferDepth == 0)
+            NormalPriorities();
+    }
+    TransferHold(const TransferHold &) = delete;
+    TransferHold &operator=(const TransferHold &) = delete;
+
+private:
+    GateHold gates_;
+    InterruptKeyRaisesSignal interruptKey_;  // Ctrl-C breaks the streaming
+};
+
 int Run(const RunDirection &how, int type, const char *files)
 {
+    TransferHold hold;
     SavedScreen screen;
     SaveScreen(screen);
     XferDrawWindow();

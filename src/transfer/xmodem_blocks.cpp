@@ -15,13 +15,17 @@ uint8_t BlockData[1024];
 
 void PurgeInput() { DrainInput(); }
 
-void LetReceiverSettle()
+void LetReceiverSettle(bool again)
 {
     // Receivers commonly purge their input right after answering; a block that overtakes
     // the purge is lost and costs a time-out. A line delays it naturally, a pty does not.
-    // The first answer of a file comes from a receiver that has only just started.
+    // A receiver that has just started is the slowest to purge; one that has just asked
+    // again is purging now.
     LineFlushOutput();
-    SleepMs(Xs.firstBlock ? 100 : 2);
+    if (Xs.firstBlock)
+        SleepMs(20);
+    else if (again)
+        SleepMs(2);
 }
 
 void SendControl(uint8_t c)
@@ -178,6 +182,26 @@ int ReceiverCancelledStream()
     return 0;
 }
 
+}
+
+int ReadAnswer(int tenths)
+{
+    int c = GetByteTx(tenths);
+    if (c != ZERROR)
+        return c;
+    // A fast receiver's ACK and its next request arrive together; the ACK still counts.
+    LineUnread();
+    size_t n;
+    const uint8_t *p = LineBuffered(n);
+    if (n > 0 && p[0] == ACK) {
+        LineConsume(1);
+        return ACK;
+    }
+    LineConsume(1);
+    return ZERROR;
+}
+
+namespace {
 enum Answer { ANSWER_SENT, ANSWER_AGAIN, ANSWER_FAILED, ANSWER_WAIT };
 
 Answer Judge(int c, int previous, int length)
@@ -219,15 +243,19 @@ int SendOneBlock(const uint8_t *data, int number, int length)
     int previous = 0;
     for (int sent = 0; sent < 11; ++sent) {
         if (!Xs.streaming || number == 0)
-            LetReceiverSettle();
+            LetReceiverSettle(sent > 0);
         Transmit(data, number, length);
         if (Xs.streaming) {
             Xs.firstBlock = false;
             // Block 0 is answered with the start of the data, which is not ours to read here.
-            return number == 0 ? 0 : ReceiverCancelledStream();
+            if (number == 0) {
+                LineFlushOutput();
+                return 0;
+            }
+            return ReceiverCancelledStream();
         }
         LineFlushOutput();
-        int c = GetByteTx(600);
+        int c = ReadAnswer(600);
         Answer a = Judge(c, previous, length);
         // Past a doubtful answer only a request to send again, a time-out or a second CAN counts.
         while (a == ANSWER_WAIT) {

@@ -60,9 +60,9 @@ int SendFileBlocks()
     Xs.inFile = nullptr;
     for (int i = 0; i < 10; ++i) {
         PurgeInput();
-        LetReceiverSettle();
+        LetReceiverSettle(i > 0);
         SendControl(EOT);
-        if (GetByteTx(600) == ACK)
+        if (ReadAnswer(600) == ACK)
             return 0;
     }
     XferReportError("No ACK on EOT");

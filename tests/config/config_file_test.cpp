@@ -2,11 +2,14 @@
 
 #include <cstring>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "config/byte_codec.h"
 #include "config/config_defaults.h"
 #include "config/config_file.h"
 #include "config/config_ranges.h"
+#include "config/file_names.h"
 #include "temp_dir.h"
 
 namespace {
@@ -315,4 +318,40 @@ TEST(ConfigFile, FieldsOutOfTheMenuRangesTakeTheirDefaultsAndAreNamed)
             EXPECT_EQ(Image(Config), Image(inFile)) << c.what;
         }
     }
+}
+
+TEST(ConfigFile, SavesLeftHalfDoneByAKilledCopyAreRemovedAndNothingElse)
+{
+    TempDir dir;
+    pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    const std::string dead = std::to_string(child);
+    const std::string me = std::to_string(getpid());
+    const std::string parent = std::to_string(getppid());
+
+    struct Case { std::string name; bool removed; };
+    const Case cases[] = {
+        {"VR.CFG.tmp" + dead + "-0", true},
+        {"VR.CFG.tmp" + dead + "-17", true},
+        {"VR.CFG.tmp" + me + "-0", false},        // a save of ours under way
+        {"VR.CFG.tmp" + parent + "-0", false},    // its program still runs
+        {"VRFON.tmp" + dead + "-0", false},       // another file's: not asked about
+        {"VR.CFG.tmp" + dead, false},
+        {"VR.CFG.tmp" + dead + "-", false},
+        {"VR.CFG.tmp" + dead + "-1x", false},
+        {"VR.CFG.tmp+" + dead + "-1", false},
+        {"VR.CFG.tmpx-0", false},
+        {"VR.CFG.bak", false},
+    };
+    for (const Case &c : cases)
+        WriteBytes(dir.File(c.name), {1, 2, 3});
+    std::filesystem::create_directory(dir.File("VR.CFG.tmp" + dead + "-5"));
+
+    EXPECT_EQ(RemoveStaleReplacements(dir.File("VR.CFG")), 2);
+    for (const Case &c : cases)
+        EXPECT_EQ(std::filesystem::exists(dir.File(c.name)), !c.removed) << c.name;
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("VR.CFG.tmp" + dead + "-5")));
 }

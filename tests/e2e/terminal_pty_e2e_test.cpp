@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <poll.h>
 #include <pty.h>
@@ -16,9 +17,12 @@
 #include <unistd.h>
 
 #include "../support/far_end.h"
+#include "../support/scratch_dir.h"
 #include "../support/vr_program.h"
 #include "../../bench/bbs_stream.h"
+#include "config/byte_codec.h"
 #include "config/config_defaults.h"
+#include "config/config_file.h"
 #include "config/config_record.h"
 #include "emulation/emulation.h"
 #include "platform/console_memory.h"
@@ -134,4 +138,83 @@ TEST(TerminalOverPty, AfterABurstThePaneShowsExactlyTheEmulatedScreen)
     ExitThroughCommandMenu(tmux);
     EXPECT_TRUE(tmux.WaitFor("EXITED=0", 15000)) << tmux.Screen();
     fs::remove_all(dir);
+}
+
+// Ctrl-C at rest is a key that sends 0x03. While the keyboard thread is busy (here in the
+// command menu) the terminal raises the interrupt for it: the handler sends 0x03 and the menu,
+// which would leave on any other key, stays; Ctrl-\ and Ctrl-Z remain keys all the while.
+TEST(TerminalOverPty, CtrlCIsAKeyAtRestAndTheInterruptWhileBusy)
+{
+    ScratchDir dir("vrpty");
+    FarEnd remote;
+    ASSERT_FALSE(remote.Path().empty());
+    TmuxSession tmux("VR_COM2=" + remote.Path() + " " + Binary, dir.Path());
+    ASSERT_TRUE(tmux.WaitFor("Send initialization string?", 15000)) << tmux.Screen();
+    tmux.Keys("n");
+    ASSERT_TRUE(tmux.WaitFor("for menu command screen")) << tmux.Screen();
+
+    tmux.Keys("C-c");
+    ASSERT_TRUE(remote.WaitReceived("\x03")) << "at rest Ctrl-C is sent as a key";
+
+    tmux.Keys("'C-\\'");
+    ASSERT_TRUE(tmux.WaitFor("Command Menu")) << tmux.Screen();
+    tmux.Keys("C-c");
+    ASSERT_TRUE(remote.WaitReceived("\x03\x03")) << "the interrupt handler sends 0x03";
+    EXPECT_TRUE(tmux.WaitFor("Command Menu")) << "the menu saw no key: " << tmux.Screen();
+    tmux.Keys("C-z");  // a key, not a stop: the menu leaves on it
+    tmux.Keys("Escape");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    ExitThroughCommandMenu(tmux);
+    EXPECT_TRUE(tmux.WaitFor("EXITED=0", 15000)) << tmux.Screen();
+    EXPECT_EQ(remote.Received().find("\x03\x03\x03"), std::string::npos) << "no third ^C";
+}
+
+TEST(TerminalOverPty, ASecondCopyOnTheLineIsTurnedAwayAndALostLineGoesOffline)
+{
+    ScratchDir dir("vrpty");
+    FarEnd remote;
+    ASSERT_FALSE(remote.Path().empty());
+    ConfigRecord cfg{};
+    SetConfigDefaults(cfg);
+    cfg.LogEnabled = 1;
+    SetSlot(cfg.LogFile, "VR.LOG");
+    std::string error;
+    ASSERT_EQ(SaveConfigFile(cfg, dir.Path() + "/VR.CFG", CFG_FILE_SIZE, error), 0) << error;
+    const std::string command = "VR_COM2=" + remote.Path() + " " + Binary;
+
+    TmuxSession first(command, dir.Path());
+    ASSERT_TRUE(first.WaitFor("Send initialization string?", 15000)) << first.Screen();
+    first.Keys("n");
+    ASSERT_TRUE(first.WaitFor("for menu command screen")) << first.Screen();
+
+    // Both copies share the working and the runtime directory.
+    TmuxSession second(command, dir.Path());
+    ASSERT_TRUE(second.WaitFor("for menu command screen", 15000)) << second.Screen();
+    std::string screen = second.Screen();
+    EXPECT_NE(screen.find("COM2 (" + remote.Path() + ") is in use by another program"),
+              std::string::npos) << screen;
+    EXPECT_NE(screen.find("is in use by another copy: running without it"), std::string::npos)
+        << screen;
+    EXPECT_EQ(screen.find("Initializing the modem"), std::string::npos) << screen;
+
+    // What the far end sends goes to the first copy, whole.
+    remote.Send("for the first copy");
+    EXPECT_TRUE(first.WaitFor("for the first copy")) << first.Screen();
+    EXPECT_EQ(second.Screen().find("for the first copy"), std::string::npos);
+    ExitThroughCommandMenu(second);
+    ASSERT_TRUE(second.WaitFor("EXITED=0", 15000)) << second.Screen();
+    EXPECT_TRUE(fs::is_socket(dir.Path() + "/vantorel/VRXFER")) << "the first copy keeps its pipe";
+
+    // The line vanishes under the first copy: carrier lost, logged, status line offline.
+    ASSERT_TRUE(first.WaitFor(":0")) << "the online timer runs\n" << first.Screen();
+    remote.HangUp();
+    ASSERT_TRUE(first.WaitFor(" Offline ", 10000)) << first.Screen();
+    ExitThroughCommandMenu(first);
+    ASSERT_TRUE(first.WaitFor("EXITED=0", 15000)) << first.Screen();
+    std::ifstream log(dir.Path() + "/VR.LOG");
+    std::stringstream text;
+    text << log.rdbuf();
+    EXPECT_NE(text.str().find("| Offline : Carrier dropped"), std::string::npos) << text.str();
+    EXPECT_TRUE(fs::is_empty(dir.Path() + "/vantorel")) << "no socket or lock is left behind";
 }

@@ -28,3 +28,35 @@ TEST(EventSem, HasNoCount)
     gate.Post();
     EXPECT_TRUE(gate.WaitFor(0));
 }
+
+namespace {
+std::atomic<bool> WokenByReset{false};
+}
+
+TEST(EventSem, ResetReturnsOnlyOnceTheThreadInsideHasLeft)
+{
+    EventSem gate(true);
+    WokenByReset = false;
+    gate.OnReset([] { WokenByReset = true; });
+    std::atomic<bool> inside{false}, left{false};
+    std::thread worker([&] {
+        gate.Enter();
+        inside = true;
+        while (!WokenByReset.load())  // a blocking wait that the reset ends
+            SleepMs(1);
+        left = true;
+        gate.Leave();
+    });
+    while (!inside.load())
+        SleepMs(1);
+    gate.Reset();
+    EXPECT_TRUE(left.load()) << "the closer owns what the gate guards once Reset returns";
+    worker.join();
+
+    // The thread inside may close its own gate without waiting for itself.
+    gate.Post();
+    gate.Enter();
+    gate.Reset();
+    gate.Leave();
+    EXPECT_FALSE(gate.IsPosted());
+}

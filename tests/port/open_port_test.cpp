@@ -1,6 +1,8 @@
 // What OpenPort and the other line requests ask of the serial driver.
 #include <gmock/gmock.h>
 
+#include <cerrno>
+
 #include "fake_port.h"
 
 using ::testing::ElementsAre;
@@ -140,6 +142,27 @@ TEST_F(FakePortTest, FailedOpenLeavesThePortClosedAndAsksNothingMore)
         EXPECT_TRUE(line == "open /dev/ttyS1" || line.rfind("sleep", 0) == 0) << line;
     SendByte('x');
     EXPECT_TRUE(FakeLine.TakeWire().empty());
+}
+
+TEST_F(FakePortTest, FailedOpenNamesTheDeviceAndTheReason)
+{
+    struct Case { int error; const char *problem; };
+    const Case cases[] = {
+        {EACCES, "/dev/ttyS1: Permission denied"},
+        {ENOENT, "/dev/ttyS1: No such file or directory"},
+        {EBUSY, "COM2 (/dev/ttyS1) is in use by another program"},
+    };
+    for (const Case &c : cases) {
+        FakeLine.failOpen = true;
+        FakeLine.openError = c.error;
+        OpenPort(2, 9600, 0, 8, 1);
+        EXPECT_EQ(CommPort.OpenNumber, 0) << c.problem;
+        EXPECT_EQ(PortOpenProblem(), c.problem);
+    }
+    FakeLine.failOpen = false;
+    OpenPort(2, 9600, 0, 8, 1);
+    EXPECT_EQ(CommPort.OpenNumber, 2);
+    EXPECT_EQ(PortOpenProblem(), "") << "a good opening clears the reason";
 }
 
 TEST_F(FakePortTest, PortNumbersOutsideOneToNineDoNotOpen)

@@ -3,8 +3,12 @@
 #include <pty.h>
 
 #include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <thread>
 
+#include "../support/scratch_dir.h"
 #include "fake_port.h"
 #include "line_peer.h"
 
@@ -164,13 +168,73 @@ TEST_F(PtyLinkTest, ClosingWhileTheReaderWaitsIsPrompt)
 
 TEST_F(PtyLinkTest, FarSideHangingUpDoesNotStopTheLink)
 {
-    // With the pty master gone the line reads as hung up; the reader must not spin or crash.
+    // With the pty master gone the line reads as hung up: carrier is lost, and the reader must
+    // not spin or crash.
     close(master_);
     master_ = -1;
     SendByte('x');
-    EXPECT_EQ(GetModemStatus(), 0xB0);
+    EXPECT_TRUE(Eventually([] { return GetModemStatus() == 0; }));
     EXPECT_EQ(WaitReceived(50), 0);
     ClosePort();
 }
 
+}
+
+TEST_F(PtyLinkTest, ASecondProgramOnTheLineIsRefused)
+{
+    // We hold the line: another opener is turned away instead of sharing the data.
+    SerialDevice other;
+    errno = 0;
+    EXPECT_EQ(TermiosSerial.open(other, getenv("VR_COM3")), -1);
+    EXPECT_EQ(errno, EBUSY);
+
+    // Another program holds it: we say so and leave the port closed.
+    ClosePort();
+    int theirs = open(getenv("VR_COM3"), O_RDWR | O_NOCTTY);
+    ASSERT_GE(theirs, 0);
+    ASSERT_EQ(flock(theirs, LOCK_EX | LOCK_NB), 0);
+    OpenPort(3, 38400, 0, 8, 1);
+    EXPECT_EQ(CommPort.OpenNumber, 0);
+    EXPECT_EQ(PortOpenProblem(), std::string("COM3 (") + getenv("VR_COM3") + ") is in use by another program");
+    close(theirs);
+    OpenPort(3, 38400, 0, 8, 1);
+    EXPECT_EQ(CommPort.OpenNumber, 3);
+    ASSERT_TRUE(WritePeer(master_, "mine"));
+    EXPECT_EQ(ReceiveFromLink(4), "mine");
+}
+
+TEST_F(PtyLinkTest, AVanishedDeviceIsALostCarrierUntilHangUpOpensItAgain)
+{
+    // The device is reached through a name that can be pointed at a new pty later, as a USB
+    // adapter comes back under its old name.
+    ClosePort();
+    ScratchDir dir("vr-pty-test-");
+    const std::string line = dir.Path() + "/line";
+    ASSERT_EQ(symlink(getenv("VR_COM3"), line.c_str()), 0);
+    setenv("VR_COM3", line.c_str(), 1);
+    OpenPort(3, 38400, 0, 8, 1);
+    ASSERT_EQ(CommPort.OpenNumber, 3);
+    EXPECT_TRUE(GetModemStatus() & MODEM_DCD);
+
+    close(master_);
+    master_ = -1;
+    ASSERT_TRUE(Eventually([] { return (GetModemStatus() & MODEM_DCD) == 0; }));
+    EXPECT_EQ(CommPort.LineGone, 1);
+    EXPECT_EQ(CommPort.OpenNumber, 3) << "the port is still the one in use";
+    SendByte('x');  // goes nowhere, harmlessly
+
+    int slave2 = -1;
+    char name[128] = {};
+    ASSERT_EQ(openpty(&master_, &slave2, name, nullptr, nullptr), 0);
+    struct termios tio;
+    tcgetattr(slave2, &tio);
+    cfmakeraw(&tio);
+    tcsetattr(slave2, TCSANOW, &tio);
+    ASSERT_EQ(unlink(line.c_str()), 0);
+    ASSERT_EQ(symlink(name, line.c_str()), 0);
+    EXPECT_EQ(HangUp(), 0) << "reopened, and a pty reports carrier";
+    EXPECT_EQ(CommPort.LineGone, 0);
+    ASSERT_TRUE(WritePeer(master_, "back"));
+    EXPECT_EQ(ReceiveFromLink(4), "back");
+    close(slave2);
 }

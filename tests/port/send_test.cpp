@@ -62,8 +62,8 @@ TEST_F(FakePortTest, InitModemStopsAtTheEndOfAFullLengthString)
     std::strcpy(Config.ModemInit, "ATZ^M");
 }
 
-std::vector<std::pair<int, int>> Echoed;
-void RecordEcho(uint8_t raw, uint8_t shown) { Echoed.emplace_back(raw, shown); }
+std::vector<int> Echoed;
+void RecordEcho(uint8_t typed) { Echoed.push_back(typed); }
 
 TEST_F(FakePortTest, SendKeyEchoesLocallyWhenEchoIsOn)
 {
@@ -74,9 +74,8 @@ TEST_F(FakePortTest, SendKeyEchoesLocallyWhenEchoIsOn)
     EXPECT_TRUE(Echoed.empty());
 
     Config.Echo = 1;
-    Config.LineFeeds = 1;
     SendKey('\r');
-    EXPECT_THAT(Echoed, ElementsAre(std::make_pair(13, 13), std::make_pair(10, 10)));
+    EXPECT_THAT(Echoed, ElementsAre(13)) << "the added LF is the echo's business, as for received bytes";
     EXPECT_THAT(FakeLine.TakeWire(), ElementsAre('a', '\r'));
     PortLocalEcho = nullptr;
 }

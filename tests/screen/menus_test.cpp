@@ -142,6 +142,39 @@ TEST_F(MenusTest, ColoursOfLabelsHotKeysAndTheBar)
     EXPECT_EQ(attrs, "thttttttt|bbbbbbbbb");
 }
 
+TEST_F(MenusTest, OnATerminalWithoutColoursOnlyTheBarHasABackground)
+{
+    // A background shows as reverse video there: only the bar may have one.
+    struct Case { bool colours; const char *rows; };
+    const Case cases[] = {
+        {true, "rrrrrrrrr|rrrrrrrrr|rrrrrrrrr"},
+        {false, "nnnnnnnnn|rrrrrrrrr|nnnnnnnnn"},
+    };
+    for (const Case &c : cases) {
+        std::vector<MenuItem> items = {Item(" Alpha", 'f', 2, Tag(0)), Item(" Beta", 'f', 3, Tag(1)),
+                                       End()};
+        MenuLayout s = Layout(items);
+        UseConfiguredMenuColours(s);
+        mem.SetColours(c.colours);
+        static MenusTest *self;
+        self = this;
+        static std::string rows;
+        items[1].callback = [](void *) {
+            auto shade = [](int row) {
+                std::string cells;
+                for (int col = 12; col < 21; col++)
+                    cells += (self->mem.AttrAt(row - 1, col - 1) & 0x70) ? 'r' : 'n';
+                return cells;
+            };
+            rows = shade(4) + "|" + shade(5) + "|" + shade(3);
+        };
+        Keys({'e', KeyEscape});
+        MenuSelect(s);
+        EXPECT_EQ(rows, c.rows) << "colours " << c.colours;
+    }
+    mem.SetColours(true);
+}
+
 TEST_F(MenusTest, MovingAndLeavingWithAReturnItem)
 {
     std::vector<MenuItem> items;

@@ -5,6 +5,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "../support/scratch_dir.h"
 #include "emulation/emulation.h"
 #include "emulation/terminal_message.h"
 #include "screen/message_box.h"
@@ -247,8 +248,8 @@ TEST_F(WindowsTest, FileErrorAbortEndsTheProgramWithItsMessage)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The orderly end saves the configuration: keep it out of the test's directory.
-    char dir[] = "/tmp/vrabortXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    ScratchDir scratch("vrabort");
+    const char *dir = scratch.Path().c_str();
     EXPECT_EXIT(
         {
             if (chdir(dir) != 0)
@@ -270,7 +271,6 @@ TEST_F(WindowsTest, FileErrorAbortEndsTheProgramWithItsMessage)
             FileErrorAbort(nullptr, "help");
         },
         ::testing::ExitedWithCode(0), "Sorry: ERROR while using help file *\\|Aborting\\.\\.\\.");
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

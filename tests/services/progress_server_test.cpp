@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <poll.h>
 #include <sys/socket.h>
@@ -14,6 +15,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "../support/scratch_dir.h"
 #include "services/gates.h"
 #include "services/progress_server.h"
 
@@ -75,17 +77,13 @@ bool WaitFor(const std::function<bool()> &cond, int ms)
     return cond();
 }
 
-std::string TempSocketPath()
-{
-    char dir[] = "/tmp/vrpipeXXXXXX";
-    return std::string(mkdtemp(dir)) + "/VRXFER";
-}
 
 }
 
 TEST(ProgressPipe, OneClientAtATimeAndTheNextAfterItLeaves)
 {
-    std::string path = TempSocketPath();
+    ScratchDir dir("vrpipe");
+    std::string path = dir.Path() + "/VRXFER";
     ServerThread server(path);
 
     int first = ConnectWithin(path, 2);
@@ -111,7 +109,8 @@ TEST(ProgressPipe, OneClientAtATimeAndTheNextAfterItLeaves)
 
 TEST(ProgressPipe, WritesWithoutClientAreDropped)
 {
-    std::string path = TempSocketPath();
+    ScratchDir dir("vrpipe");
+    std::string path = dir.Path() + "/VRXFER";
     ServerThread server(path);
     ProgressPipeSend("F", 1);  // must neither block nor raise SIGPIPE
     EXPECT_EQ(PipeConnected.load(), 0);
@@ -119,7 +118,8 @@ TEST(ProgressPipe, WritesWithoutClientAreDropped)
 
 TEST(ProgressPipe, AMessageCutShortIsNeverFollowedByAnother)
 {
-    std::string path = TempSocketPath();
+    ScratchDir dir("vrpipe");
+    std::string path = dir.Path() + "/VRXFER";
     ServerThread server(path);
     int client = ConnectWithin(path, 2);
     ASSERT_GE(client, 0);
@@ -161,12 +161,41 @@ TEST(ProgressPipe, AMessageCutShortIsNeverFollowedByAnother)
         EXPECT_EQ(second, later);
 }
 
+TEST(ProgressPipe, ASecondCopyRunsWithoutThePipeAndLeavesTheFirstOneItsSocket)
+{
+    ScratchDir dir("vrpipe");
+    std::string path = dir.Path() + "/VRXFER";
+    PipeServer firstCopy;
+    ASSERT_TRUE(firstCopy.Create(path));
+
+    EXPECT_FALSE(CreateProgressPipe(path));
+    for (int i = 0; i < 3; ++i)
+        ServeProgressPipeOnce(0);
+    CloseProgressPipe();
+    int client = ConnectClient(path);
+    EXPECT_GE(client, 0) << "the first copy still serves its pipe";
+    EXPECT_TRUE(firstCopy.Connect());
+    close(client);
+}
+
+TEST(ProgressPipe, ClosingAtTheEndRemovesTheSocket)
+{
+    ScratchDir dir("vrpipe");
+    std::string path = dir.Path() + "/VRXFER";
+    ASSERT_TRUE(CreateProgressPipe(path));
+    ASSERT_TRUE(std::filesystem::exists(path));
+    CloseProgressPipe();
+    ServeProgressPipeOnce(0);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
 // The client is not meant to write. A few stray bytes are thrown away and it stays served; one
 // that keeps writing (a garbage source, /dev/zero) is dropped, so it cannot keep the main thread
 // busy, and the next client gets in.
 TEST(ProgressPipe, AClientThatFloodsThePipeIsDroppedAndAStrayByteIsNot)
 {
-    std::string path = TempSocketPath();
+    ScratchDir dir("vrpipe");
+    std::string path = dir.Path() + "/VRXFER";
     ServerThread server(path);
     int quiet = ConnectWithin(path, 2);
     ASSERT_GE(quiet, 0);
@@ -198,5 +227,4 @@ TEST(ProgressPipe, AClientThatFloodsThePipeIsDroppedAndAStrayByteIsNot)
     EXPECT_GE(next, 0);
     if (next >= 0)
         close(next);
-    std::filesystem::remove_all(std::filesystem::path(path).parent_path());
 }

@@ -309,9 +309,13 @@ TEST_F(Commands, LearnScriptAsksUntilAFileCanBeMadeAndStopsWhenLearning)
 
 TEST_F(Commands, CommandsWithoutTheirScreensSaySo)
 {
+    // A program wired without these screens says so plainly.
+    Subsystems.directoryScreen = nullptr;
+    Subsystems.driveChooser = nullptr;
     struct Case { const char *word; const char *text; };
     const Case cases[] = {
-        {"SCROLL-BACK", "The scroll-back viewer is not available yet"},
+        {"CHANGE DIR", "The directory screen is not available yet"},
+        {"CHANGE DRIVE", "The drive chooser is not available yet"},
     };
     for (const Case &c : cases)
         EXPECT_TRUE(WhileShowing([&] { RunCommand(c.word); }, c.text, nullptr, {AnyKey})) << c.word;

@@ -64,20 +64,23 @@ TEST_F(KeyboardLoop, MacroWithACommandRunsItBetweenItsText)
     EXPECT_TRUE(StatusGate.IsPosted());
 }
 
-TEST_F(KeyboardLoop, CommandsRunWithTheGatesClosed)
+TEST_F(KeyboardLoop, CommandsRunWithTheGatesClosedAndCtrlCAsTheInterrupt)
 {
-    bool receiveOpen = true, statusOpen = true;
+    bool receiveOpen = true, statusOpen = true, interruptKey = false;
     Subsystems.runScript = [&](const char *, const char *) {
         receiveOpen = ReceiveGate.IsPosted();
         statusOpen = StatusGate.IsPosted();
+        interruptKey = console.InterruptKeySignal();
     };
     AddMacro("Alt-D", 0x2000, "{RUN SCRIPT go.cmd}");
     console.PushKey(0x2000);
     HandleKey();
     EXPECT_FALSE(receiveOpen);
     EXPECT_FALSE(statusOpen);
+    EXPECT_TRUE(interruptKey) << "a busy keyboard thread lets Ctrl-C raise the interrupt";
     EXPECT_TRUE(ReceiveGate.IsPosted());
     EXPECT_TRUE(StatusGate.IsPosted());
+    EXPECT_FALSE(console.InterruptKeySignal()) << "at rest Ctrl-C is a key again";
 }
 
 TEST_F(KeyboardLoop, DoorwayModeSendsTheKeyInsteadOfTheMacro)
@@ -237,17 +240,18 @@ TEST_F(KeyboardLoop, TheWiringHandsTheDialerToTheSession)
     DialerSeams.setSessionPassword("a password of thirty characters");
     EXPECT_STREQ(SessionPassword, "a password of thirty cha") << "the session password holds 24";
     ASSERT_NE(DialerSeams.editFile, nullptr);
-    EXPECT_EQ(DialerSeams.startLearning, nullptr) << "learning comes with scripts";
+    EXPECT_NE(DialerSeams.startLearning, nullptr) << "an entry marked for learning starts it";
     EXPECT_NE(EndProgramHook, nullptr);
 }
 
 TEST_F(KeyboardLoop, WiringAgainUndoesWhatATestPutInTheHooks)
 {
-    Subsystems.runScript = [](const char *, const char *) {};
+    Subsystems.directoryScreen = [] {};
     DialerSeams.editFile = nullptr;
     PortLocalEcho = nullptr;
     WireProgram();
-    EXPECT_FALSE(Subsystems.runScript) << "a subsystem not built in is empty again";
+    EXPECT_FALSE(Subsystems.directoryScreen) << "a subsystem not built in is empty again";
+    EXPECT_TRUE(Subsystems.runScript) << "scripts are built in";
     EXPECT_NE(DialerSeams.editFile, nullptr);
     Config.Echo = 1;
     console.PushKey(0x1E61);

@@ -151,3 +151,23 @@ TEST_F(ReceivePath, AnsiSeesTheRawEscapeWhateverTheTableMakesOfIt)
     EXPECT_EQ(Cell(3, 5), 'q');
     SelectEmulation(EMULATION_TTY);
 }
+
+TEST_F(ReceivePath, LocalEchoFollowsTheSameAddLinefeedsRule)
+{
+    using Seen = std::vector<std::pair<int, int>>;
+    struct Case { int lineFeeds; uint8_t typed; Seen expected; const char *what; };
+    const Case cases[] = {
+        {1, '\r', {{'\r', '\r'}, {'\n', '\n'}}, "an echoed CR gets the LF"},
+        {0, '\r', {{'\r', '\r'}}, "no LF without add-linefeeds"},
+        {1, 'R', {{'R', 'R'}}, "echo is not translated: only a typed CR gets the LF"},
+    };
+    for (const Case &c : cases) {
+        UseInputTable(Table);
+        Config.LineFeeds = static_cast<int16_t>(c.lineFeeds);
+        EmulationOps.store(&Recording);
+        seen.clear();
+        EchoTyped(c.typed);
+        EXPECT_EQ(seen, c.expected) << c.what;
+    }
+    EmulationOps.store(nullptr);
+}

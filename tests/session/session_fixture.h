@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <unistd.h>
 
+#include "../support/scratch_dir.h"
 #include "config/config_defaults.h"
 #include "config/config_record.h"
 #include "keys/macro_table.h"
@@ -32,8 +34,8 @@ protected:
         // A test may start afresh by calling SetUp again: the scratch directory is replaced.
         if (!dir.empty())
             LeaveScratchDir();
-        char tmpl[] = "/tmp/vr-session-test-XXXXXX";
-        dir = mkdtemp(tmpl);
+        scratch = std::make_unique<ScratchDir>("vr-session-test-");
+        dir = scratch->Path();
         old = std::filesystem::current_path();
         std::filesystem::current_path(dir);
         ConsoleAttach(&mem);
@@ -71,7 +73,7 @@ protected:
     void LeaveScratchDir()
     {
         std::filesystem::current_path(old);
-        std::filesystem::remove_all(dir);
+        scratch.reset();
         dir.clear();
     }
 
@@ -116,6 +118,8 @@ protected:
     }
 
     MemoryConsole mem;
+    // Also holds what the child of a death test makes, since that child never cleans up.
+    std::unique_ptr<ScratchDir> scratch;
     std::string dir;
     std::filesystem::path old;
 };

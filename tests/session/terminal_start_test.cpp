@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "../support/modem_pty.h"
+#include "../support/scratch_dir.h"
 #include "config/config_defaults.h"
 #include "config/config_record.h"
 #include "emulation/emulation.h"
@@ -132,6 +133,25 @@ TEST_P(TerminalStartTest, AsksOnTheConsoleAndLeavesNoQuestionBehind)
     EXPECT_FALSE(w.ConsoleShows("Send permanent"));
     EXPECT_TRUE(w.ConsoleShows("TERMINAL MODE"));
     EXPECT_TRUE(w.ConsoleShows("for menu command screen"));
+}
+
+TEST(TerminalStartWithoutALine, NamesTheDeviceAndTheReasonAndSkipsWhatNeedsTheLine)
+{
+    StartWorld w;
+    ScratchDir dir("vr-start-test-");
+    const std::string missing = dir.Path() + "/ttyUSB9";
+    setenv("VR_COM1", missing.c_str(), 1);
+    Config.RtsCts = 1;
+    std::snprintf(Config.ModemInit, sizeof Config.ModemInit, "%s", "ATZ^M");
+    const char *argv[] = {"vr2os2", nullptr};
+
+    TerminalStart(ParseCommandLine(1, argv));
+
+    EXPECT_EQ(CommPort.OpenNumber, 0);
+    EXPECT_TRUE(w.TermScreenHolds(missing + ": No such file or directory"));
+    EXPECT_FALSE(w.TermScreenHolds("CTS not raised"));
+    EXPECT_FALSE(w.TermScreenHolds("Initializing the modem"));
+    EXPECT_TRUE(w.TermScreenHolds("for menu command screen"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,6 +3,7 @@
 #pragma once
 #include <atomic>
 #include <chrono>
+#include <fcntl.h>
 #include <mutex>
 #include <poll.h>
 #include <pty.h>
@@ -19,6 +20,9 @@ public:
         if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0)
             return;
         path_ = name;
+        // Programs the test starts (tmux and what runs in it) must not hold the far end open.
+        fcntl(master_, F_SETFD, FD_CLOEXEC);
+        fcntl(slave_, F_SETFD, FD_CLOEXEC);
         termios t{};
         tcgetattr(slave_, &t);
         cfmakeraw(&t);
@@ -27,10 +31,18 @@ public:
     }
     ~FarEnd()
     {
-        stop_ = true;
-        reader_.join();
-        close(master_);
+        HangUp();
         close(slave_);
+    }
+    // The far end goes away: what the line's reader sees when an adapter is unplugged.
+    void HangUp()
+    {
+        stop_ = true;
+        if (reader_.joinable())
+            reader_.join();
+        if (master_ >= 0)
+            close(master_);
+        master_ = -1;
     }
     const std::string &Path() const { return path_; }
     void Send(const std::string &s) { (void)!write(master_, s.data(), s.size()); }

@@ -12,15 +12,17 @@
 class TmuxSession {
 public:
     // command runs in directory dir under the given TERM, with the first-run questions off
-    // (VR_NO_FIRST_RUN=1; a test of them unsets it in its command). The pane's shell, not the one that
-    // starts tmux, expands the exit status.
+    // (VR_NO_FIRST_RUN=1; a test of them unsets it in its command). The pane's shell, not the
+    // one that starts tmux, expands the exit status. The program's pipes live in dir too (its
+    // runtime directory), so that tests running side by side do not meet there and nothing is left.
     TmuxSession(const std::string &command, const std::string &dir,
                 const std::string &term = "tmux-256color", int cols = 80, int rows = 25)
     {
         socket_ = "vrtest" + std::to_string(getpid()) + "_" + std::to_string(counter()++);
         Run("tmux -L " + socket_ + " -f /dev/null new-session -d -x " + std::to_string(cols) +
             " -y " + std::to_string(rows) + " -c '" + dir + "' -e TERM=" + term + " \"" +
-            "TERM=" + term + " VR_NO_FIRST_RUN=1 " + command + "; echo EXITED=\\$? ; sleep 30\"");
+            "TERM=" + term + " VR_NO_FIRST_RUN=1 XDG_RUNTIME_DIR='" + dir + "' " + command +
+            "; echo EXITED=\\$? ; sleep 30\"");
         Run("tmux -L " + socket_ + " set-option -g status off");
         Run("tmux -L " + socket_ + " set-option -g escape-time 0");
     }
@@ -32,6 +34,12 @@ public:
 
     std::string Screen() const { return Output("tmux -L " + socket_ + " capture-pane -p -t 0"); }
     std::string ScreenWithColours() const { return Output("tmux -L " + socket_ + " capture-pane -e -p -t 0"); }
+
+    // The process the pane runs (the program itself when the command starts it with exec).
+    int PanePid() const
+    {
+        return std::atoi(Output("tmux -L " + socket_ + " display -p -t 0 '#{pane_pid}'").c_str());
+    }
 
     // Waits until text appears on the screen; false after the time-out.
     bool WaitFor(const std::string &text, int ms = 10000) const

@@ -13,8 +13,10 @@
 
 #include "harness.h"
 #include "transfer/engine.h"
+#include "transfer/line_io.h"
 #include "transfer/xfer_run.h"
 #include "transfer/xfer_state.h"
+#include "transfer/xfer_status.h"
 
 namespace {
 // An lrzsz receiver reads the pty and answers through a pipe. At exit it flushes its terminal
@@ -292,5 +294,75 @@ TEST(YmodemLrzsz, OurSenderToRbAndRz)
             EXPECT_TRUE(FileExists(dst + "/" + f.name) && ReadFile(dst + "/" + f.name) == f.bytes)
                 << c.what << ": " << f.name;
     }
+}
+
+// ESC once the transfer is well under way.
+int PeekEscOnceReceived() { return Xs.bytesWritten > 200000 ? 0x011B : 0; }
+int PeekEscOnceSent() { return LineTotalSent() > 200000 ? 0x011B : 0; }
+int ReadEsc() { return 0x011B; }
+
+TEST(BlockLrzsz, EscapeCancelsOurYmodemReceive)
+{
+    TempDir dir;
+    std::string src = dir / "src", dl = dir / "dl";
+    mkdir(src.c_str(), 0700);
+    mkdir(dl.c_str(), 0700);
+    WriteFile(src + "/big.bin", RandomBytes(4 * 1024 * 1024, 6));
+    PtyPair pty;
+    pid_t sb = SpawnPeer({"sb", "-q", "big.bin"}, pty.slave, src);
+    static const XferKeyboardOps esc = {PeekEscOnceReceived, ReadEsc};
+    XferSetKeyboard(&esc);
+    int result;
+    {
+        EngineOnFd engine(pty.master, dl);
+        result = XferRecoveryPoint(EngineReceive, XFER_YMODEM, "");
+    }
+    XferSetKeyboard(nullptr);
+    EXPECT_EQ(result, 128);
+    // The cancel reached the sender: it gives up instead of waiting.
+    std::atomic<bool> senderGone{false};
+    std::thread drain([&] {
+        char buf[65536];
+        pollfd p{pty.master, POLLIN, 0};
+        while (!senderGone && poll(&p, 1, 50) >= 0)
+            if (p.revents & POLLIN)
+                (void)!read(pty.master, buf, sizeof buf);
+    });
+    int status = WaitPeer(sb, 60);
+    senderGone = true;
+    drain.join();
+    EXPECT_NE(status, -1);
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(Xs.outFile, nullptr);
+    // What arrived before the cancel is kept.
+    std::string got = ReadFile(dl + "/big.bin");
+    EXPECT_GT(got.size(), 200000u);
+    EXPECT_LT(got.size(), 4u * 1024 * 1024);
+}
+
+TEST(BlockLrzsz, EscapeCancelsOurXmodemSend)
+{
+    TempDir dir;
+    std::string src = dir / "src", dst = dir / "dst";
+    mkdir(src.c_str(), 0700);
+    mkdir(dst.c_str(), 0700);
+    WriteFile(src + "/big.bin", RandomBytes(4 * 1024 * 1024, 7));
+    ReceiverPeer rx({"rx", "-q", "-c", "got.bin"}, dst);
+    static const XferKeyboardOps esc = {PeekEscOnceSent, ReadEsc};
+    XferSetKeyboard(&esc);
+    int result;
+    {
+        EngineOnFd engine(rx.EngineFd(), dst);
+        result = XferRecoveryPoint(EngineSend, XFER_XMODEM_1K, (src + "/big.bin").c_str());
+    }
+    XferSetKeyboard(nullptr);
+    EXPECT_EQ(result, 128);
+    EXPECT_EQ(Xs.inFile, nullptr);
+    // rx gives up: at once on the cancel, or after its own retries when a purge ate the CANs.
+    int status = rx.Wait(120);
+    EXPECT_NE(status, -1);
+    EXPECT_NE(status, 0);
+    // The file to send is only read.
+    EXPECT_EQ(ReadFile(src + "/big.bin").size(), 4u * 1024 * 1024);
 }
 }
