@@ -12,7 +12,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <langinfo.h>
-#include <malloc.h>
 #include <mutex>
 #include <poll.h>
 #include <string>
@@ -139,7 +138,6 @@ private:
     void DrawChangedRows();
     void DrawAll();
     void TakeNewSize();
-    SCREEN *NewTermWithLargeOutputBuffer();
     void ApplyCursor();
     void Refresh();
     void WriteCursorStyle(int shape);
@@ -242,7 +240,7 @@ int NcursesConsole::Begin()
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGTSTP, &ignore, &oldTstp_);
 
-    screen_ = NewTermWithLargeOutputBuffer();
+    screen_ = newterm(nullptr, stdout, stdin);
     if (!screen_) {
         sigaction(SIGWINCH, &oldWinch_, nullptr);
         sigaction(SIGTSTP, &oldTstp_, nullptr);
@@ -292,11 +290,7 @@ int NcursesConsole::Begin()
     shownStyle_ = -1;
     suspended_ = false;
     g_terminalTaken = 1;
-    // curses was started with a larger size: take the real one, and give back the memory of
-    // the large windows.
-    g_resizePending = 1;
-    TakeNewSize();
-    malloc_trim(0);
+    DrawAll();
     ApplyCursor();
     Refresh();
     ApplyInterruptKeySignal();  // the refresh put curses' own modes back
@@ -490,27 +484,6 @@ void NcursesConsole::TakeNewSize()
     DrawAll();
 }
 
-// curses sizes its output buffer once, from the screen size it starts with; a refresh that
-// outgrows it goes out in several writes. Started as a large screen it keeps a buffer that
-// holds any refresh of the real one, which TakeNewSize then sets.
-SCREEN *NcursesConsole::NewTermWithLargeOutputBuffer()
-{
-    const char *userLines = std::getenv("LINES"), *userColumns = std::getenv("COLUMNS");
-    std::string savedLines = userLines ? userLines : "";
-    std::string savedColumns = userColumns ? userColumns : "";
-    setenv("LINES", "120", 1);  // a buffer of 122 x 256 bytes: a full screen of colour changes
-    setenv("COLUMNS", "250", 1);
-    SCREEN *screen = newterm(nullptr, stdout, stdin);
-    if (userLines)
-        setenv("LINES", savedLines.c_str(), 1);
-    else
-        unsetenv("LINES");
-    if (userColumns)
-        setenv("COLUMNS", savedColumns.c_str(), 1);
-    else
-        unsetenv("COLUMNS");
-    return screen;
-}
 
 void NcursesConsole::ApplyCursor()
 {

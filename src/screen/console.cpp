@@ -108,6 +108,24 @@ void FollowTextCursor(Screen &s)
 // something is to be shown and wake it, so a burst of them costs one terminal write.
 std::atomic<void (*)()> Painter{nullptr};
 std::atomic<bool> OutputPending{false};
+std::atomic<int64_t> LastShownNs{INT64_MIN / 2};
+thread_local int BatchDepth = 0;
+
+int64_t NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void ShowPendingNow(ConsoleBackend *b)
+{
+    if (!OutputPending.exchange(false))
+        return;
+    b->Flush();
+    // A frame counts from the end of the write: a slow terminal gets fewer, larger frames.
+    LastShownNs.store(NowNs());
+}
 
 void Flush(Screen &s)
 {
@@ -116,7 +134,12 @@ void Flush(Screen &s)
         return;
     if (void (*wake)() = Painter.load()) {
         OutputPending.store(true);
-        wake();
+        // A lone change (the clock, a prompt) goes out at once from here, so the painter is not
+        // woken for it; within a frame of the last write the painter collects the changes.
+        if (BatchDepth == 0 && NowNs() - LastShownNs.load() >= int64_t(ConsoleFrameMs) * 1000000)
+            ShowPendingNow(b);
+        else
+            wake();
         return;
     }
     b->Flush();
@@ -705,8 +728,22 @@ bool ConsoleOutputPending()
 
 void ConsoleShowPending()
 {
-    if (!OutputPending.exchange(false))
-        return;
     if (ConsoleBackend *b = S().backend.load())
-        b->Flush();
+        ShowPendingNow(b);
+}
+
+int ConsoleMsToNextFrame()
+{
+    int64_t left = LastShownNs.load() + int64_t(ConsoleFrameMs) * 1000000 - NowNs();
+    return left > 0 ? int((left + 999999) / 1000000) : 0;
+}
+
+ConsoleBatch::ConsoleBatch()
+{
+    ++BatchDepth;
+}
+
+ConsoleBatch::~ConsoleBatch()
+{
+    --BatchDepth;
 }

@@ -61,12 +61,26 @@ void Beep(int frequency);
 void ConsoleSetTitle(const char *text);  // CP437
 void ConsoleSuspend();
 void ConsoleResume();
-// The repaint thread takes over writing to the terminal: output operations then only note what
-// is to be shown and call wake; ConsoleShowPending writes all of it in one refresh. Null gives
-// the writing back to the operations themselves (after showing what is pending).
+// The repaint thread takes over writing to the terminal: the terminal is then written at most
+// once a frame. An output operation a frame or more after the last write still shows itself;
+// within a frame it only notes what is to be shown and calls wake, and ConsoleShowPending
+// writes all of it in one refresh. Null gives the writing back to the operations themselves
+// (after showing what is pending).
+enum : int { ConsoleFrameMs = 16 };
 void ConsoleSetPainter(void (*wake)());
 bool ConsoleOutputPending();
 void ConsoleShowPending();
+int ConsoleMsToNextFrame();  // 0 when a write may go out now
+// While one lives, output operations of this thread leave the writing to the painter (a paint
+// of TermScreen must not write to the terminal while it holds the screen's lock).
+class ConsoleBatch {
+public:
+    ConsoleBatch();
+    ~ConsoleBatch();
+    ConsoleBatch(const ConsoleBatch &) = delete;
+    ConsoleBatch &operator=(const ConsoleBatch &) = delete;
+};
+
 // While one of these lives (nested ones count), the Ctrl-C key raises the interrupt signal
 // instead of arriving as a key: the keyboard thread is busy and reads no keys of its own.
 class InterruptKeyRaisesSignal {

@@ -380,6 +380,7 @@ void TermPaint() {
     }
 
     if (S.cells) {
+        ConsoleBatch batch;
         int shownCol = S.col > TERM_COLS ? TERM_COLS : S.col;
         if (S.col != S.shownCol || S.row != S.shownRow) {
             SetHardwareCursor(S.row - 1, shownCol - 1);
@@ -443,12 +444,10 @@ void TermWakePainter() {
 }
 
 void TermRepaintPass() {
-    using Clock = std::chrono::steady_clock;
-    static Clock::time_point lastShown;
     TermWaitDirty(-1);
     // At most one terminal write a frame: what changes meanwhile goes out with it.
-    std::this_thread::sleep_until(lastShown + std::chrono::milliseconds(TERM_FRAME_MS));
+    if (int ms = ConsoleMsToNextFrame(); ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     TermPaint();
     ConsoleShowPending();
-    lastShown = Clock::now();
 }

@@ -72,5 +72,4 @@ void TermWakePainter();
 // ConsoleSetPainter(TermWakePainter)): sleeps until something changed, then paints TermScreen into
 // the console and writes the console's changes to the terminal, at most once a frame and within a
 // frame of the change.
-enum : int { TERM_FRAME_MS = 16 };
 void TermRepaintPass();

@@ -173,6 +173,8 @@ void RedrawStatusLine()
     RedrawStatusLineAt({epoch, local.tm_hour, local.tm_min, local.tm_sec});
 }
 
+namespace {
+
 int MsToNextSecond()
 {
     auto now = std::chrono::system_clock::now().time_since_epoch();
@@ -180,6 +182,8 @@ int MsToNextSecond()
     // A little past the turn, so that the clock read after the sleep shows the new second.
     return int(1000 - ms) + 2;
 }
+
+}  // namespace
 
 void StatusLineLoopOnce()
 {

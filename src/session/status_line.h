@@ -33,7 +33,6 @@ void RedrawStatusLineAt(const StatusTime &now);
 
 // One pass of the status thread: wait for StatusGate, redraw, sleep until the next second.
 void StatusLineLoopOnce();
-int MsToNextSecond();
 
 // Forgets the online timer and the last clock reading (a new session, or a test).
 void ResetStatusLine();

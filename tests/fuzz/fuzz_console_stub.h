@@ -22,6 +22,9 @@ void SetHardwareCursor(int row, int col) {
 void Beep(int) {}
 bool ConsoleOutputPending() { return false; }
 void ConsoleShowPending() {}
+int ConsoleMsToNextFrame() { return 0; }
+ConsoleBatch::ConsoleBatch() {}
+ConsoleBatch::~ConsoleBatch() {}
 
 // The keyboard and setup sides of the emulations draw menus and boxes and send on the line;
 // a fuzz input only reaches ReceiveChar, so these stand in for the layers not linked in.

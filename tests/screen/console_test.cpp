@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -339,19 +340,23 @@ TEST_F(ConsoleTest, ConcurrentWritersKeepEveryCellWhole)
     EXPECT_EQ(shadow[0], 'c');
 }
 
-// Once the repaint thread writes to the terminal, output operations only wake it; one write
-// then shows all of them. Cells that already show what they are to show wake nobody.
+// Once the repaint thread writes to the terminal, output within a frame of the last write only
+// wakes it, and one write then shows all of it; a lone change a frame or more later shows itself
+// without waking anyone. Cells that already show what they are to show cost nothing.
 TEST_F(ConsoleTest, WithAPainterOutputWaitsForOneWriteAndUnchangedCellsCostNothing)
 {
     static int wakes = 0;
     wakes = 0;
     ConsoleSetPainter([] { ++wakes; });
     int flushes = mem.Flushes();
-    ConsolePuts("first");
-    GotoXY(1, 3);
-    ConsolePuts("second");
     uint8_t cells[4] = {'o', 0x1E, 'k', 0x1E};
-    WriteCells(cells, sizeof cells, 5, 0);
+    {
+        ConsoleBatch batch;  // as a paint of TermScreen, or a burst within one frame
+        ConsolePuts("first");
+        GotoXY(1, 3);
+        ConsolePuts("second");
+        WriteCells(cells, sizeof cells, 5, 0);
+    }
     EXPECT_EQ(Row(1), "first") << "the cells change at once";
     EXPECT_EQ(Row(6), "ok");
     EXPECT_EQ(mem.Flushes(), flushes) << "nothing written to the terminal yet";
@@ -368,11 +373,20 @@ TEST_F(ConsoleTest, WithAPainterOutputWaitsForOneWriteAndUnchangedCellsCostNothi
     EXPECT_EQ(wakes, 0) << "the same cells again change nothing";
     EXPECT_FALSE(ConsoleOutputPending());
 
+    std::this_thread::sleep_for(std::chrono::milliseconds(ConsoleFrameMs + 5));
     ConsolePuts("!");
+    EXPECT_EQ(mem.Flushes(), flushes + 2) << "a frame after the last write a change shows itself";
+    EXPECT_EQ(wakes, 0);
+    EXPECT_FALSE(ConsoleOutputPending());
+
+    {
+        ConsoleBatch batch;
+        ConsolePuts("?");
+    }
     ConsoleSetPainter(nullptr);
-    EXPECT_EQ(mem.Flushes(), flushes + 2) << "what was pending is shown when the painter goes";
+    EXPECT_EQ(mem.Flushes(), flushes + 3) << "what was pending is shown when the painter goes";
     ConsolePuts("?");
-    EXPECT_EQ(mem.Flushes(), flushes + 3) << "without a painter every operation shows itself";
+    EXPECT_EQ(mem.Flushes(), flushes + 4) << "without a painter every operation shows itself";
 }
 
 TEST_F(ConsoleTest, AttachShowsTheCellsKeptSoFar)

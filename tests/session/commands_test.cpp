@@ -333,7 +333,12 @@ TEST_F(Commands, TransferCommandsOpenTheirMenus)
     const Case cases[] = {{"RECEIVE FILES", "Receive File"}, {"SEND FILES", "Send Files"}};
     for (const Case &c : cases) {
         std::string menu;
-        EXPECT_TRUE(WhileShowing([&] { RunCommand(c.word); }, c.title, [&] { menu = Row(3) + Row(4); },
+        // The title can show before the rows below it are drawn: wait for the row as well.
+        EXPECT_TRUE(WhileShowing([&] { RunCommand(c.word); }, c.title,
+                                 [&] {
+                                     WaitUntil([&] { return ScreenHas("Zmodem batch"); });
+                                     menu = Row(3) + Row(4);
+                                 },
                                  {KEY_ESCAPE}))
             << c.word;
         EXPECT_NE(menu.find("Zmodem batch"), std::string::npos) << menu;

@@ -216,10 +216,13 @@ TEST_F(VrxferWindow, ClosingTheWindowEndsTheProgram)
     OutputReader out(outFd);
     ChildGuard stopFirst{pid};
     int status = WaitExit(pid, 10000);
-    if (status < 0)
-        StopProgram(pid);
+    if (status >= 0)
+        stopFirst.pid = -1;
     EXPECT_EQ(status, 0);
-    EXPECT_NE(out.Text().find("105: Waiting for pipe\n"), std::string::npos) << out.Text();
+    if (status >= 0) {
+        std::string text = out.All();
+        EXPECT_NE(text.find("105: Waiting for pipe\n"), std::string::npos) << text;
+    }
 }
 
 TEST(Vrxfer, HelpSaysWhatItIs)
@@ -229,8 +232,9 @@ TEST(Vrxfer, HelpSaysWhatItIs)
     ASSERT_GT(pid, 0);
     OutputReader out(outFd);
     ChildGuard stopFirst{pid};
-    EXPECT_EQ(WaitExit(pid, 5000), 0);
-    std::string text = out.Text();
+    ASSERT_EQ(WaitExit(pid, 5000), 0);
+    stopFirst.pid = -1;
+    std::string text = out.All();
     EXPECT_NE(text.find("progress window of Vantorel"), std::string::npos) << text;
     EXPECT_NE(text.find("VRXFER"), std::string::npos) << text;
 }

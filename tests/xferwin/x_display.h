@@ -118,8 +118,16 @@ public:
     explicit OutputReader(int fd) : fd_(fd), thread_([this] { Run(); }) {}
     ~OutputReader()
     {
-        thread_.join();
+        if (thread_.joinable())
+            thread_.join();
         close(fd_);
+    }
+    // Everything the child wrote, once it has closed its output.
+    std::string All()
+    {
+        if (thread_.joinable())
+            thread_.join();
+        return text_;
     }
     std::string Text()
     {
