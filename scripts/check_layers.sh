@@ -12,7 +12,7 @@ declare -A layer=(
     [services]=1
     [port]=2 [screen]=2 [keys]=2 [scrollback]=2
     [emulation]=3 [files]=3
-    [dialer]=4 [transfer]=4 [script]=4
+    [dialer]=4 [transfer]=4 [script]=4 [setup]=4
     [session]=5
     [xferwin]=5
 )

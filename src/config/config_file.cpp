@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include "config/config_defaults.h"
+#include "config/config_ranges.h"
 #include "config/file_names.h"
 
 namespace {
 
 std::string LastError;
+std::vector<std::string> LastMended;
 
 } // namespace
 
@@ -68,7 +70,18 @@ bool ConfigExists()
 
 int LoadConfig()
 {
-    return LoadConfigFile(Config, ConfigFileName, LastError);
+    LastMended.clear();
+    if (LoadConfigFile(Config, ConfigFileName, LastError) != 0)
+        return -1;
+    static ConfigRecord defaults;
+    SetConfigDefaults(defaults);
+    LastMended = MendConfigRanges(Config, defaults);
+    return 0;
+}
+
+const std::vector<std::string> &ConfigMended()
+{
+    return LastMended;
 }
 
 int SaveConfig()

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "config/config_codec.h"
 #include "config/config_record.h"
@@ -14,7 +15,10 @@ bool ConfigExists();
 // Reads the file into Config. A short file leaves the missing part as it is in memory (a
 // file of blocks 1-6 keeps the protocol table); a longer one has its tail ignored.
 // 0, or -1 with ConfigError() set when the file cannot be read (Config then unchanged).
+// A numeric field outside the range the setup menus allow takes its default; ConfigMended()
+// names those fields until the next load.
 [[nodiscard]] int LoadConfig();
+const std::vector<std::string> &ConfigMended();
 
 // Writes all of Config (9354 bytes) through a temporary file renamed over "VR.CFG", so a
 // failed save keeps the old file. 0, or -1 with ConfigError() set; Config is kept either way.

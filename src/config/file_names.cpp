@@ -229,7 +229,7 @@ std::string DataFilePath(const char *name)
 {
     if (ExistsNoCase(name))
         return ResolveNoCase(name);
-    for (const char *dir : {VR_DATADIR, VR_SOURCE_DATADIR}) {
+    for (const char *dir : {VR_DATADIR, VR_BUILD_DATADIR, VR_SOURCE_DATADIR}) {
         const std::string path = std::string(dir) + "/" + name;
         struct stat st;
         if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))

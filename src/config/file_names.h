@@ -27,6 +27,7 @@ int RemoveStaleReplacements(const std::string &path);
                                 std::string &error);
 
 // A file that comes with the program ("KEYLIST", "VR.MDM"): the one in the current directory,
-// else the installed copy, else (a program run from its build tree) the source data/ copy.
+// else the installed copy, else (a program run from its build tree) the copy the build made
+// or the source data/ copy.
 // `name` itself when none exists.
 std::string DataFilePath(const char *name);

@@ -241,8 +241,24 @@ int ActOnItem(MenuState &m)
         SetTextBackground(s.barBg);
         static const int exitScans[] = {ScanEnter, KeyListEnd};
         static const int exitChars[] = {13, KeyListEnd};
-        (void)EditLine(buffer.data(), maxLength, item.valueCells, RefusedFor(item.type), exitScans,
-                       exitChars, 0);
+        long low = 0, high = 0;
+        const bool ranged = (item.type == 'd' || item.type == 'l') && s.rangeOf &&
+                            s.rangeOf(item.data, low, high);
+        for (;;) {
+            GotoXY(s.firstColumn + item.labelCells + 1, row);
+            (void)EditLine(buffer.data(), maxLength, item.valueCells, RefusedFor(item.type),
+                           exitScans, exitChars, 0);
+            const long typed = std::strtol(buffer.data(), nullptr, 10);
+            if (!ranged || (typed >= low && typed <= high))
+                break;
+            char refused[96];
+            std::snprintf(refused, sizeof refused, "\xB1 %ld is out of range: enter %ld to %ld", typed,
+                          low, high);
+            const char *const texts[] = {refused};
+            if (s.helpRow)
+                ShowHelpLine(texts, *s.helpRow, 0, s.helpFg, s.helpBg);
+            Beep(300);
+        }
         SetTextColor(s.textFg);
         SetTextBackground(s.textBg);
         StoreValue(item, buffer.data());

@@ -38,6 +38,9 @@ struct MenuLayout {
     const char *title = "";                            // empty: the caller drew the window
     int startItem = 0;                                 // 1-based; nonzero also gives a shadow
     bool leftRightLeave = false;                       // Left/Right leave, returning the key
+    // For 'd' and 'l' items: gives the allowed values of the number at `data`; a value outside
+    // them is refused, the range shown on the help row, and the number edited again.
+    bool (*rangeOf)(const void *data, long &low, long &high) = nullptr;
 };
 
 // Takes the status row and every colour of the menu from the configuration.

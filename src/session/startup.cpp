@@ -3,12 +3,14 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
 
 #include "config/config_defaults.h"
 #include "config/config_file.h"
+#include "config/config_ranges.h"
 #include "config/config_record.h"
 #include "config/file_names.h"
 #include "dialer/phone_book.h"
@@ -92,6 +94,14 @@ void LoadKeyFiles()
     }
 }
 
+// A new user is asked for the port and the modem; VR_NO_FIRST_RUN (set by scripted runs and
+// the test harness) writes the defaults without asking.
+bool FirstRunWanted()
+{
+    const char *off = std::getenv("VR_NO_FIRST_RUN");
+    return Subsystems.firstRunSetup && !(off && *off);
+}
+
 }  // namespace
 
 int RunVantorel(int argc, char **argv)
@@ -120,11 +130,21 @@ int RunVantorel(int argc, char **argv)
     // Whatever the file holds, or fails to, lies over the defaults.
     SetConfigDefaults(Config);
     if (!ConfigExists()) {
-        if (CreateDefaultConfig() != 0)
+        if (FirstRunWanted()) {
+            // The dialog writes the file (or says it could not) and leaves Config filled.
+            if (Subsystems.firstRunSetup() < 0)
+                return 1;
+        } else if (CreateDefaultConfig() != 0) {
             ShowConfigProblem("Could not create VR.CFG; using the defaults");
+        }
     }
-    if (LoadConfig() != 0)
+    if (ConfigExists() && LoadConfig() != 0)
         ShowConfigProblem("Could not read VR.CFG; using the defaults");
+    if (!ConfigMended().empty()) {
+        ConsolePrintf("VR.CFG held values out of range; reset to their defaults: %s\r\n",
+                      JoinNames(ConfigMended()).c_str());
+        SleepMs(3000);
+    }
     // Temporary files of saves that a killed copy never finished.
     for (const std::string &file : {std::string(ConfigFileName),
                                      std::string(Config.PhoneFile, strnlen(Config.PhoneFile, sizeof Config.PhoneFile))})

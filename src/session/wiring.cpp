@@ -5,6 +5,8 @@
 
 #include "dialer/dialer_seams.h"
 #include "dialer/phone_book.h"
+#include "files/directory_screen.h"
+#include "emulation/emulation.h"
 #include "port/comm_port.h"
 #include "screen/term_screen.h"
 #include "scrollback/capture.h"
@@ -27,6 +29,10 @@
 #include "session/shell.h"
 #include "session/status_line.h"
 #include "session/wait_text.h"
+#include "session/startup.h"
+#include "session/version.h"
+#include "setup/first_run.h"
+#include "setup/setup_menus.h"
 #include "transfer/protocol_table.h"
 #include "transfer/xfer_frontend.h"
 
@@ -64,6 +70,16 @@ bool ServeWaitingKey()
 int RunProtocolCommand(const char *command)
 {
     return RunShellCommand(command);
+}
+
+// The first-run dialog; the chosen modem's permanent initialisation is offered by the
+// terminal start screen of this run.
+int RunFirstRunSetup()
+{
+    std::string permanent;
+    const int choice = FirstRunSetup(VersionText, permanent);
+    std::snprintf(FirstRunPermanentInit, sizeof FirstRunPermanentInit, "%s", permanent.c_str());
+    return choice;
 }
 
 }  // namespace
@@ -104,6 +120,16 @@ void WireProgram()
     Subsystems.receiveMenu = ReceiveMenu;
     Subsystems.sendMenu = SendMenu;
     Subsystems.detectProtocols = RegisterProtocols;
+    Subsystems.directoryScreen = DirectoryScreen;
+    Subsystems.driveChooser = DriveChooser;
+    Subsystems.setupMenu = SetupMenu;
+    Subsystems.firstRunSetup = RunFirstRunSetup;
+    Subsystems.portMenu = PortMenu;
+    Subsystems.emulationMenu = EmulationMenu;
+
+    // The setup menus start and stop the scroll-back buffer through the session's entries.
+    SetupSeams.scrollBackStart = [] { if (Subsystems.scrollBackStart) Subsystems.scrollBackStart(); };
+    SetupSeams.scrollBackStop = [] { if (Subsystems.scrollBackStop) Subsystems.scrollBackStop(); };
     Subsystems.scrollBackViewer = ScrollBackViewer;
     Subsystems.scrollBackStart = ScrollBackStart;
     Subsystems.scrollBackStop = ScrollBackStop;

@@ -8,6 +8,7 @@
 #include "config/byte_codec.h"
 #include "config/config_defaults.h"
 #include "config/config_file.h"
+#include "config/config_ranges.h"
 #include "config/file_names.h"
 #include "temp_dir.h"
 
@@ -267,6 +268,56 @@ TEST(ConfigFile, FifoOfThatNameDoesNotHang)
     SetConfigDefaults(Config);
     EXPECT_EQ(LoadConfig(), -1);
     EXPECT_EQ(Config.Music, 1);
+}
+
+TEST(ConfigFile, FieldsOutOfTheMenuRangesTakeTheirDefaultsAndAreNamed)
+{
+    struct Case {
+        const char *what;
+        void (*damage)(ConfigRecord &);
+        const char *named;   // empty: nothing reset
+    };
+    const Case cases[] = {
+        {"pacing of a foreign file", [](ConfigRecord &c) { c.Pacing = 23906; }, "Pacing"},
+        {"negative timeout", [](ConfigRecord &c) { c.ConnectTimeout = -1; }, "ConnectTimeout"},
+        {"no such port", [](ConfigRecord &c) { c.Port = 12; }, "Port"},
+        {"speed zero", [](ConfigRecord &c) { c.Speed = 0; }, "Speed"},
+        {"speed of seven digits", [](ConfigRecord &c) { c.Speed = 1000000; }, "Speed"},
+        {"colour 16 and parity 3",
+         [](ConfigRecord &c) { c.StatusBg = 16; c.Parity = 3; }, "StatusBg, Parity"},
+        {"emulation 4", [](ConfigRecord &c) { c.Emulation = 4; }, "Emulation"},
+        {"highest values allowed",
+         [](ConfigRecord &c) { c.Pacing = 999; c.Port = 9; c.Speed = 999999; c.StatusBg = 15; }, ""},
+        {"lowest values allowed",
+         [](ConfigRecord &c) { c.Pacing = 0; c.Port = 1; c.Speed = 50; c.DataBits = 7; }, ""},
+    };
+    ConfigRecord defaults;
+    SetConfigDefaults(defaults);
+    for (const Case &c : cases) {
+        InTempDir tmp;
+        ConfigRecord inFile;
+        SetConfigDefaults(inFile, BigBlue);
+        inFile.Echo = 1;
+        c.damage(inFile);
+        WriteBytes("VR.CFG", Image(inFile));
+        ASSERT_EQ(LoadConfig(), 0) << c.what;
+        EXPECT_EQ(JoinNames(ConfigMended()), c.named) << c.what;
+
+        // The reset fields hold the defaults, everything else what the file said.
+        ConfigRecord expected = inFile;
+        MendConfigRanges(expected, defaults);
+        EXPECT_EQ(Image(Config), Image(expected)) << c.what;
+        EXPECT_EQ(Config.Echo, 1) << c.what;
+        if (std::string(c.named) == "Pacing") {
+            EXPECT_EQ(Config.Pacing, 5);
+        }
+        if (std::string(c.named) == "Speed") {
+            EXPECT_EQ(Config.Speed, 2400);
+        }
+        if (*c.named == '\0') {
+            EXPECT_EQ(Image(Config), Image(inFile)) << c.what;
+        }
+    }
 }
 
 TEST(ConfigFile, SavesLeftHalfDoneByAKilledCopyAreRemovedAndNothingElse)

@@ -309,6 +309,9 @@ TEST_F(Commands, LearnScriptAsksUntilAFileCanBeMadeAndStopsWhenLearning)
 
 TEST_F(Commands, CommandsWithoutTheirScreensSaySo)
 {
+    // A program wired without these screens says so plainly.
+    Subsystems.directoryScreen = nullptr;
+    Subsystems.driveChooser = nullptr;
     struct Case { const char *word; const char *text; };
     const Case cases[] = {
         {"CHANGE DIR", "The directory screen is not available yet"},

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <thread>
 
+#include "files/directory_screen.h"
 #include "keyboard_fixture.h"
 #include "session/keyboard_loop.h"
 #include "session/wait_text.h"
@@ -250,7 +251,9 @@ TEST_F(KeyboardLoop, WiringAgainUndoesWhatATestPutInTheHooks)
     DialerSeams.editFile = nullptr;
     PortLocalEcho = nullptr;
     WireProgram();
-    EXPECT_FALSE(Subsystems.directoryScreen) << "a subsystem not built in is empty again";
+    auto *wired = Subsystems.directoryScreen.target<void (*)()>();
+    ASSERT_NE(wired, nullptr) << "the test's entry is replaced by the program's";
+    EXPECT_EQ(*wired, &DirectoryScreen);
     EXPECT_TRUE(Subsystems.runScript) << "scripts are built in";
     EXPECT_NE(DialerSeams.editFile, nullptr);
     Config.Echo = 1;

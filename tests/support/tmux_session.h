@@ -11,16 +11,17 @@
 
 class TmuxSession {
 public:
-    // command runs in directory dir under the given TERM. The pane's shell, not the one that
-    // starts tmux, expands the exit status. The program's pipes live in dir too (its runtime
-    // directory), so that tests running side by side do not meet there and nothing is left.
+    // command runs in directory dir under the given TERM, with the first-run questions off
+    // (VR_NO_FIRST_RUN=1; a test of them unsets it in its command). The pane's shell, not the
+    // one that starts tmux, expands the exit status. The program's pipes live in dir too (its
+    // runtime directory), so that tests running side by side do not meet there and nothing is left.
     TmuxSession(const std::string &command, const std::string &dir,
                 const std::string &term = "tmux-256color", int cols = 80, int rows = 25)
     {
         socket_ = "vrtest" + std::to_string(getpid()) + "_" + std::to_string(counter()++);
         Run("tmux -L " + socket_ + " -f /dev/null new-session -d -x " + std::to_string(cols) +
             " -y " + std::to_string(rows) + " -c '" + dir + "' -e TERM=" + term + " \"" +
-            "TERM=" + term + " XDG_RUNTIME_DIR='" + dir + "' " + command +
+            "TERM=" + term + " VR_NO_FIRST_RUN=1 XDG_RUNTIME_DIR='" + dir + "' " + command +
             "; echo EXITED=\\$? ; sleep 30\"");
         Run("tmux -L " + socket_ + " set-option -g status off");
         Run("tmux -L " + socket_ + " set-option -g escape-time 0");

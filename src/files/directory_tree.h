@@ -1,0 +1,32 @@
+// The tree of the directories of one filesystem (a "drive"), depth first: entry 0 is the
+// filesystem's mount point, each directory follows its parent with depth + 1.
+#pragma once
+#include <string>
+#include <vector>
+
+struct TreeEntry {
+    std::string name;
+    int depth;
+};
+
+constexpr int TreeMaxEntries = 399;
+
+extern std::vector<TreeEntry> DirectoryTree;
+// The count of the tree last built; while not 0 the next directory screen reuses the tree.
+extern int TreeCache;
+
+// Fills the tree below `root` (entry 0), unless a tree is cached. Stops at TreeMaxEntries.
+void ScanTree(const std::string &root);
+
+// The full path of an entry, ending in '/'.
+std::string EntryPath(int index);
+
+// The index of the entry whose full path is `path` (with or without a final '/'); -1 if none.
+int FindEntry(const std::string &path);
+
+// Index of the nearest earlier entry of smaller depth; -1 for entry 0.
+int ParentEntry(int index);
+
+// The tree lines drawn before an entry's name: a bar for each open ancestor level, then the
+// branch sign of the entry (none for entry 0).
+std::string TreePrefix(int index);
