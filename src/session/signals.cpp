@@ -8,6 +8,7 @@
 
 #include "platform/console_ncurses.h"
 #include "port/comm_port.h"
+#include "script/rexx_host.h"
 #include "session/shutdown.h"
 #include "session/subsystems.h"
 #include "transfer/xfer_settings.h"
@@ -17,6 +18,10 @@ namespace {
 
 int wakePipe[2] = {-1, -1};
 std::atomic<int> interrupts{0};
+// Interrupts that came while a script ran. The interpreter may already have taken such a
+// signal on its own thread and ended the script before the main thread looks: it is still a
+// halt, never a ^C for the line.
+std::atomic<int> scriptInterrupts{0};
 std::atomic<bool> terminateRequested{false};
 std::atomic<bool> serving{false};
 
@@ -37,7 +42,10 @@ void OnInterrupt(int)
         XferInterruptRequested = 1;
         return;
     }
-    ++interrupts;
+    if (ScriptRunning())
+        ++scriptInterrupts;
+    else
+        ++interrupts;
     Wake();
 }
 
@@ -105,6 +113,8 @@ void HandlePendingSignals()
         WaitForTransferToEnd();
         ShutdownProgram();
     }
+    if (scriptInterrupts.exchange(0) > 0 && Subsystems.haltScript)
+        (void)Subsystems.haltScript();
     for (int n = interrupts.exchange(0); n > 0; --n) {
         if (!(Subsystems.haltScript && Subsystems.haltScript()))
             SendByte(0x03);
