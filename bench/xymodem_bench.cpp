@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "../tests/transfer/relay.h"
+#include "raw_pty.h"
 #include "config/config_record.h"
 #include "transfer/engine.h"
 #include "transfer/line_io.h"
@@ -28,28 +29,6 @@
 
 namespace {
 using Clock = std::chrono::steady_clock;
-
-struct Pty {
-    int master = -1, slave = -1;
-    Pty()
-    {
-        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        grantpt(master);
-        unlockpt(master);
-        slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        termios t{};
-        for (int fd : {master, slave}) {
-            tcgetattr(fd, &t);
-            cfmakeraw(&t);
-            tcsetattr(fd, TCSANOW, &t);
-        }
-    }
-    ~Pty()
-    {
-        close(master);
-        close(slave);
-    }
-};
 
 // One end of a transfer: an lrzsz command line, or our engine with a protocol code.
 struct End {

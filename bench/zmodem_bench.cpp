@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "../tests/transfer/relay.h"
+#include "raw_pty.h"
 #include "config/config_record.h"
 #include "port/comm_port.h"
 #include "transfer/engine.h"
@@ -74,29 +75,6 @@ struct RelayProcess {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
-};
-
-struct Pty {
-    int master = -1, slave = -1;
-    Pty()
-    {
-        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        grantpt(master);
-        unlockpt(master);
-        slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        termios t{};
-        for (int fd : {master, slave}) {
-            tcgetattr(fd, &t);
-            cfmakeraw(&t);
-            tcsetattr(fd, TCSANOW, &t);
-        }
-    }
-    ~Pty()
-    {
-        close(master);
-        close(slave);
-    }
-    std::string SlavePath() const { return ptsname(master); }
 };
 
 pid_t Spawn(const std::vector<std::string> &argv, int fd, const std::string &cwd)
