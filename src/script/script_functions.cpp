@@ -13,6 +13,7 @@
 #include "screen/console.h"
 #include "screen/line_editor.h"
 #include "screen/term_screen.h"
+#include "scrollback/capture.h"
 #include "script/rexx_host.h"
 #include "script/script_seams.h"
 #include "script/script_vars.h"
@@ -335,14 +336,9 @@ SCRIPT_FN(AnsiColorVR)
 {
     if (argc != 2)
         return BadCall;
-    // PC colour numbers (1 blue, 4 red) to ANSI ones (1 red, 4 blue).
-    static const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    const long fg = LeadingNumber(Arg(argv, 0)) & 15;
-    const long bg = LeadingNumber(Arg(argv, 1)) & 7;
-    char seq[32];
-    std::snprintf(seq, sizeof seq, "\x1b[0;%s3%d;4%dm", fg > 7 ? "1;" : "", ansi[fg & 7], ansi[bg]);
-    for (const char *p = seq; *p; ++p)
-        SendByte(static_cast<uint8_t>(*p));
+    const long fg = LeadingNumber(Arg(argv, 0)), bg = LeadingNumber(Arg(argv, 1));
+    if (SendAnsiColor(static_cast<int>(fg), static_cast<int>(bg)) != 0)
+        ShowTerminalMessage("AnsiColorVR: colours are 0 to 15 on 0 to 7\n\r");
     return Result(ret, "");
 }
 

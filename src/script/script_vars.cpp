@@ -16,6 +16,8 @@
 #include "screen/console.h"
 #include "screen/term_screen.h"
 #include "screen/windows.h"
+#include "scrollback/capture.h"
+#include "scrollback/scroll_back.h"
 #include "script/script_functions.h"
 #include "services/usage_log.h"
 #include "services/working_dir.h"
@@ -168,6 +170,17 @@ const std::vector<Variable> &Variables()
              return std::string();
          },
          [] { return Num(Config.RtsCts); }},
+        {"CAPTURE",
+         [](const Value &v) {
+             if (v.Flag()) {
+                 if (v.third && CaptureControl(v.third->c_str()) != 0)
+                     return "SetVR: cannot capture to " + *v.third;
+             } else if (CaptureOn()) {
+                 (void)CaptureControl(nullptr);
+             }
+             return std::string();
+         },
+         [] { return Num(CaptureOn() ? 1 : 0); }},
         StringField("CAPTUREFILE", Config.CaptureFile),
         {"ONLINE", [](const Value &) { return std::string(); },
          [] { return Num((GetModemStatus() & 0x80) ? 1 : 0); }},
@@ -203,6 +216,14 @@ const std::vector<Variable> &Variables()
          },
          [] { return Num(Config.StatusLine); }},
         FlagField("DOORWAY", Config.Doorway),
+        {"PRINTER",
+         [](const Value &v) {
+             // Only a change goes to the printer: a second "on" would restart the spooler.
+             if (v.Flag() != PrinterOn())
+                 PrinterEcho(v.Flag() ? 1 : 0);
+             return v.Flag() && !PrinterOn() ? std::string("SetVR: cannot open the printer") : std::string();
+         },
+         [] { return Num(PrinterOn() ? 1 : 0); }},
         {"PHONEFILE",
          [](const Value &v) {
              if (!FileExists(v.text.c_str()))
@@ -245,7 +266,19 @@ const std::vector<Variable> &Variables()
         FlagField("CONNECTPOPUP", Config.ConnectPopup),
         FlagField("MUSIC", Config.Music),
         FlagField("DIALERONSTARTUP", Config.DialerOnStartup),
-        FlagField("SCROLLBACK", Config.ScrollBack),
+        {"SCROLLBACK",
+         [](const Value &v) {
+             const int16_t want = v.Flag() ? 1 : 0;
+             if (want != (Config.ScrollBack ? 1 : 0)) {
+                 Config.ScrollBack = want;
+                 if (want)
+                     ScrollBackStart();
+                 else
+                     ScrollBackStop();
+             }
+             return std::string();
+         },
+         [] { return Num(Config.ScrollBack); }},
         NumberField("CONNECTTIMEOUT", Config.ConnectTimeout),
         NumberField("REDIALWAIT", Config.RedialDelay),
         NumberField("PACING", Config.Pacing),
