@@ -11,6 +11,7 @@ namespace bbs {
 
 class Lcg {
 public:
+    explicit Lcg(uint32_t seed = 12345) : state_(seed) {}
     uint32_t Next() {
         state_ = state_ * 1664525u + 1013904223u;
         return state_ >> 8;
@@ -18,7 +19,7 @@ public:
     int Below(int n) { return int(Next() % uint32_t(n)); }
 
 private:
-    uint32_t state_ = 12345;
+    uint32_t state_;
 };
 
 inline const char *const Words[] = {"the",    "BBS",   "message", "board", "files", "download",

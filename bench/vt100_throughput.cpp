@@ -14,6 +14,7 @@
 #include "emulation/vt100.h"
 #include "screen/term_screen.h"
 #include "scrollback/line_recorder.h"
+#include "bbs_stream.h"
 
 #ifdef VR_HAVE_VTERM
 #include <vterm.h>
@@ -21,17 +22,7 @@
 
 namespace {
 
-class Lcg {
-public:
-    uint32_t Next() {
-        state_ = state_ * 1664525u + 1013904223u;
-        return state_ >> 8;
-    }
-    int Below(int n) { return int(Next() % uint32_t(n)); }
-
-private:
-    uint32_t state_ = 4242;
-};
+using bbs::Lcg;
 
 const char *const Words[] = {"ls", "-la", "total", "drwxr-xr-x", "root", "file.c", "make",
                              "vi", "Makefile", "error:", "warning", "$", "cd", "/usr/src"};
@@ -74,7 +65,7 @@ void StatusLine(std::string &s, Lcg &r) {
 }
 
 std::string MakeStream(size_t bytes) {
-    Lcg r;
+    Lcg r(4242);
     std::string s;
     s.reserve(bytes + 4096);
     while (s.size() < bytes) {
