@@ -14,7 +14,7 @@ declare -A layer=(
     [emulation]=3 [files]=3
     [dialer]=4 [transfer]=4 [script]=4 [setup]=4
     [session]=5
-    [xferwin]=5
+    [xferwin]=5 [vrmodem]=5
 )
 
 edges=$(cd "$src" && grep -rHoE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"[A-Za-z0-9_]+/' \

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 enum : int {
     MODEM_CTS = 0x10,
@@ -65,6 +66,7 @@ struct SerialDevice {
     const SerialOps *ops = nullptr;
     int fd = -1;
     int wakeFd = -1;
+    std::string path;                  // what was opened (the pipe backend asks beside it)
     std::atomic<bool> closing{false};  // set before a close so blocked waits and writes give up
     SerialDriverState driver;
 };
@@ -87,6 +89,8 @@ struct SerialOps {
     int  (*comStatus)(SerialDevice &);                         // COMSTATUS_* bits, or -1
     int  (*startTransmit)(SerialDevice &);                     // as if XON had come
     int  (*modemStatus)(SerialDevice &);                       // MODEM_* bits, or -1
+                                                               // (a pipe: -1 unless its server
+                                                               // publishes modem lines)
     int  (*setBreak)(SerialDevice &, int on);
     int  (*flush)(SerialDevice &, int what);                   // SERIAL_FLUSH_*
     int  (*setBlocking)(SerialDevice &, int blocking);         // for a child that inherits it

@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
+#include "platform/modem_lines.h"
 #include "platform/paths.h"
 #include "platform/serial.h"
 #include "platform/serial_fd.h"
@@ -21,6 +22,7 @@ int PipeOpen(SerialDevice &dev, const char *name)
     dev.fd = UnixConnect(path.c_str());
     if (dev.fd < 0)
         return -1;
+    dev.path = path;
     if (SerialOpenWake(dev) != 0) {
         SerialCloseFds(dev);
         return -1;
@@ -64,6 +66,9 @@ int PipeWaiting(SerialDevice &dev, long *count)
 
 int PipeWaitInput(SerialDevice &dev, int timeoutMs) { return SerialWaitInput(dev, timeoutMs, POLLRDHUP); }
 
+// A network modem behind the pipe says where its carrier is; any other server has none to tell.
+int PipeModemStatus(SerialDevice &dev) { return ReadModemLines(dev.path); }
+
 int NoSpeed(SerialDevice &, uint32_t) { return -1; }
 int NoLineControl(SerialDevice &, int, int, int) { return -1; }
 int NoModemControl(SerialDevice &, uint8_t, uint8_t) { return -1; }
@@ -78,6 +83,6 @@ int NoFlush(SerialDevice &, int) { return -1; }
 const SerialOps PipeSerial = {
     "pipe",
     PipeOpen, PipeClose, PipeRead, PipeWrite, PipeWaiting, PipeWaitInput, SerialWake,
-    NoSpeed, NoLineControl, NoModemControl, NoSetDcb, NoGetDcb, NoRequest, NoRequest, NoRequest,
+    NoSpeed, NoLineControl, NoModemControl, NoSetDcb, NoGetDcb, NoRequest, NoRequest, PipeModemStatus,
     NoBreak, NoFlush, SerialSetBlocking,
 };

@@ -300,8 +300,13 @@ void LowerDtr()
 
 int GetModemStatus()
 {
-    if (CommPort.IsPipe)
-        return CommPort.PipeUp ? 0xB1 : 0x31;
+    if (CommPort.IsPipe) {
+        if (!CommPort.PipeUp)
+            return 0x31;
+        // Carrier while connected, unless the server is a modem that publishes its lines.
+        long lines = WithLink([](SerialDevice &d, const SerialOps &ops) { return ops.modemStatus(d); });
+        return lines < 0 ? 0xB1 : static_cast<int>(lines & 0xFF);
+    }
     if (CommPort.OpenNumber == 0)
         return 0;
     long status = WithLink([](SerialDevice &d, const SerialOps &ops) { return ops.modemStatus(d); });

@@ -1,0 +1,16 @@
+// The demo board built into vrmodem: what a newcomer reaches by dialing its reserved number.
+// It runs in a child process of the modem with the call on two descriptors and writes only
+// inside its own directory.
+#pragma once
+#include <cstddef>
+#include <string>
+
+struct BoardOptions {
+    std::string directory;               // the board's files: downloads, uploads, its user list
+    size_t uploadLimit = 4 * 1024 * 1024; // bytes; a bigger upload is refused and removed
+    int rows = 24;
+};
+
+// Serves one caller on inFd/outFd until the caller says goodbye or hangs up. 0 at a goodbye,
+// 1 when the caller went away, 2 when the board could not start (its directory unusable).
+int RunDemoBoard(int inFd, int outFd, const BoardOptions &options);
