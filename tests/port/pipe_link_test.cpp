@@ -9,6 +9,7 @@
 
 #include "fake_port.h"
 #include "line_peer.h"
+#include "platform/modem_lines.h"
 #include "platform/paths.h"
 #include "platform/socket.h"
 
@@ -128,6 +129,50 @@ TEST_F(PipeLinkTest, AChangedPipeNameConnectsToTheNewServer)
     EXPECT_EQ(ReadPeer(peer, 1), "!");
     close(peer);
     close(other);
+}
+
+// A network modem behind the pipe publishes its lines beside its socket: carrier on port 9 is
+// then its call, not the connection to it.
+TEST_F(PipeLinkTest, CarrierFollowsTheLinesTheModemPublishes)
+{
+    Connect();
+    const std::string socket = PipePath(Config.PipeName);
+    struct Case { const char *what; int published; const char *raw; int status; };
+    const Case cases[] = {
+        {"nothing published: carrier while connected", -1, nullptr, 0xB1},
+        {"modem idle", 0x30, nullptr, 0x30},
+        {"call up", 0xB0, nullptr, 0xB0},
+        {"call up, ring", 0xF0, nullptr, 0xF0},
+        {"remote hung up", 0x30, nullptr, 0x30},
+        {"called again", 0xB0, nullptr, 0xB0},
+        {"damaged file", -1, "0xZZ\n", 0xB1},
+        {"half a line", -1, "0x", 0xB1},
+        {"modem withdrew its lines", -1, nullptr, 0xB1},
+    };
+    for (const Case &c : cases) {
+        WithdrawModemLines(socket);
+        if (c.published >= 0) {
+            ASSERT_EQ(PublishModemLines(socket, c.published), 0) << c.what;
+        }
+        if (c.raw) {
+            FILE *f = std::fopen(ModemLinesPath(socket).c_str(), "w");
+            ASSERT_NE(f, nullptr);
+            std::fputs(c.raw, f);
+            std::fclose(f);
+        }
+        EXPECT_EQ(GetModemStatus(), c.status) << c.what;
+    }
+
+    // A modem that ends without withdrawing its lines leaves no carrier behind.
+    ASSERT_EQ(PublishModemLines(socket, 0xB0), 0);
+    close(client_);
+    client_ = -1;
+    EXPECT_TRUE(Eventually([] { return GetModemStatus() == 0x31; })) << GetModemStatus();
+    Connect();
+    EXPECT_EQ(GetModemStatus(), 0xB0) << "a new connection reads the lines again";
+    EXPECT_EQ(HangUp(), 1);
+    EXPECT_EQ(GetModemStatus(), 0x31) << "hung up from this side";
+    WithdrawModemLines(socket);
 }
 
 TEST_F(PipeLinkTest, NoServerLeavesThePortClosed)

@@ -6,14 +6,22 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <filesystem>
 #include <string>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "config/config_record.h"
 #include "platform/console_memory.h"
+#include "platform/modem_lines.h"
+#include "platform/paths.h"
+#include "platform/socket.h"
+#include "platform/sync.h"
+#include "port/comm_port.h"
 #include "screen/console.h"
 #include "services/gates.h"
 #include "services/usage_log.h"
+#include "session/status_line_port.h"
 
 namespace {
 
@@ -236,6 +244,69 @@ TEST_F(StatusLineTest, PipeWithCarrierRunsTheTimer)
     link.modemStatus = 0xB1;
     After(1);
     EXPECT_EQ(After(62).substr(7, 26), "PIPE 38400 N81 \xB1  0:01:02 ");
+}
+
+// Port 9 to a network modem: the status line reads the real link, whose carrier is the
+// modem's call as it publishes it beside its socket, and a dropped call is logged like a
+// dropped line.
+TEST_F(StatusLineTest, PipeCarrierIsTheModemsCall)
+{
+    char dir[] = "/tmp/vr-status-pipe-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const char *old = std::getenv("XDG_RUNTIME_DIR");
+    const std::string oldRuntime = old ? old : "";
+    setenv("XDG_RUNTIME_DIR", dir, 1);
+    ASSERT_EQ(EnsurePipeDirectory(), 0);
+    std::snprintf(Config.PipeName, sizeof Config.PipeName, "\\PIPE\\STATUSTEST");
+    const std::string socket = PipePath(Config.PipeName);
+    const int listener = UnixListen(socket.c_str());
+    ASSERT_GE(listener, 0);
+    const std::string logPath = std::string(dir) + "/VRUSE.LOG";
+    ASSERT_TRUE(LogOpen(logPath.c_str(), "w"));
+
+    StatusFrom.openNumber = PortOpenNumber;
+    StatusFrom.modemStatus = PortModemStatus;
+    Config.Port = 9;
+    StartPortReader();
+    OpenPort(9, 38400, 0, 8, 1);
+    int modem = accept(listener, nullptr, nullptr);
+    ASSERT_GE(modem, 0);
+
+    ASSERT_EQ(PublishModemLines(socket, 0x30), 0);
+    EXPECT_EQ(After(1).substr(7, 26), "PIPE 38400 N81 " + Shade + " Offline  ") << "connected, no call";
+    ASSERT_EQ(PublishModemLines(socket, 0xB0), 0);
+    After(1);
+    EXPECT_EQ(After(65).substr(23, 10), "  0:01:05 ") << "the call is up";
+    ASSERT_EQ(PublishModemLines(socket, 0x30), 0);
+    EXPECT_EQ(After(1).substr(23, 10), " Offline  ") << "the remote side hung up";
+    ASSERT_EQ(PublishModemLines(socket, 0xB0), 0);
+    EXPECT_EQ(After(1).substr(23, 10), "  0:00:00 ") << "a new call starts from zero";
+    // The modem goes away in the middle of a call, its lines still saying carrier.
+    close(modem);
+    for (int i = 0; i < 3000 && GetModemStatus() != 0x31; ++i)
+        SleepMs(10);
+    EXPECT_EQ(After(1).substr(23, 10), " Offline  ");
+
+    StopPortReader();
+    ClosePort();
+    CommPort.IsPipe = 0;
+    LogClose();
+    close(listener);
+    std::ifstream in(logPath);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string log = text.str();
+    size_t drops = 0;
+    for (size_t at = log.find("Offline : Carrier dropped"); at != std::string::npos;
+         at = log.find("Offline : Carrier dropped", at + 1))
+        ++drops;
+    EXPECT_EQ(drops, 2u) << log;
+    Config.PipeName[0] = '\0';
+    if (old)
+        setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(StatusLineTest, FieldsSwitchedOff)
