@@ -39,12 +39,13 @@ struct DemoEntry {
     const char *number;
     const char *address;
     const char *kind;
+    const char *password;    // becomes the session password of a call, for a login script
 };
 constexpr DemoEntry Entries[] = {
-    {"Vantorel Demo Board", "555-0100", "demo", "board"},
-    {"vert.synchro.net", "555-0101", "vert.synchro.net:23", "telnet"},
-    {"bbs.fozztexx.com", "555-0102", "bbs.fozztexx.com:23", "telnet"},
-    {"20forbeers.com:1337", "555-0103", "20forbeers.com:1337", "telnet"},
+    {"Vantorel Demo Board", "555-0100", "demo", "board", "demo"},
+    {"vert.synchro.net", "555-0101", "vert.synchro.net:23", "telnet", ""},
+    {"bbs.fozztexx.com", "555-0102", "bbs.fozztexx.com:23", "telnet", ""},
+    {"20forbeers.com:1337", "555-0103", "20forbeers.com:1337", "telnet", ""},
 };
 
 void DemoConfig(ConfigRecord &cfg)
@@ -94,6 +95,7 @@ bool MakePhoneBook(const std::string &dir)
         PhoneEntry &e = book->Entries[i];
         SetSlot(e.Name, Entries[i].name);
         SetSlot(e.Number, Entries[i].number);
+        SetSlot(e.Password, Entries[i].password);
         e.EntryEmulation = 'A';
         e.EntryProtocol = 'Z';
     }

@@ -78,6 +78,7 @@ TEST(DemoDir, AFreshDirectoryGetsTheDemoConfigurationBookAndNumbers)
     DecodeNativeBook(*book, reinterpret_cast<const uint8_t *>(image.data()));
     EXPECT_STREQ(book->Entries[0].Name, "Vantorel Demo Board");
     EXPECT_STREQ(book->Entries[0].Number, "555-0100");
+    EXPECT_STREQ(book->Entries[0].Password, "demo") << "the board's guest password";
 
     // Every number of the book is in the modem's directory; the demo board's is the board.
     const auto entries = DirectoryEntries(ReadAll(dir + "/VRMODEM.DIR"));

@@ -1,0 +1,229 @@
+// The README's first command as a newcomer runs it: scripts/demo.sh starts vrmodem and vr2os2
+// in a demo directory, the phone book dials the demo board, and quitting ends the modem.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <signal.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../support/scratch_dir.h"
+#include "../support/vr_program.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string SourceDir = std::string(VR_TEST_SOURCE_DIR) + "/..";
+
+// The demo as the README starts it, from a scratch directory and this build; the first-run
+// questions are left on, as a newcomer has them.
+std::string DemoCommand(const std::string &demoDir)
+{
+    return "env -u VR_NO_FIRST_RUN VR_BUILD_DIR='" + std::string(VR_BINARY_DIR) + "' bash '" +
+           SourceDir + "/scripts/demo.sh' '" + demoDir + "'";
+}
+
+// The vrmodem processes (the modem and the board it starts) working in or for `dir`.
+std::vector<pid_t> ModemProcesses(const std::string &dir)
+{
+    std::vector<pid_t> found;
+    std::error_code ec;
+    for (const fs::directory_entry &proc : fs::directory_iterator("/proc", ec)) {
+        const std::string name = proc.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream in(proc.path() / "cmdline", std::ios::binary);
+        const std::string cmdline(std::istreambuf_iterator<char>(in), {});
+        const std::string program = cmdline.substr(0, cmdline.find('\0'));
+        if (fs::path(program).filename() != "vrmodem")
+            continue;
+        std::error_code cwdError;
+        const std::string cwd = fs::read_symlink(proc.path() / "cwd", cwdError).string();
+        if (cmdline.find(dir) != std::string::npos || cwd.rfind(dir, 0) == 0)
+            found.push_back(static_cast<pid_t>(std::stoi(name)));
+    }
+    return found;
+}
+
+template <class Cond>
+bool Within(int ms, Cond cond)
+{
+    for (int waited = 0; waited < ms; waited += 50) {
+        if (cond())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return cond();
+}
+
+// Whatever a failed test left of the modems it started goes with it.
+struct ModemReaper {
+    std::string dir;
+    ~ModemReaper()
+    {
+        for (pid_t pid : ModemProcesses(dir))
+            kill(pid, SIGKILL);
+    }
+};
+
+std::string ReadAll(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Waits for a file to arrive whole: as long as the original and with its bytes.
+bool Arrives(const std::string &path, const std::string &original)
+{
+    return Within(60000, [&] {
+        std::error_code ec;
+        return fs::file_size(path, ec) == original.size() && ReadAll(path) == original;
+    });
+}
+
+// From the phone book at start to the board's file area, logged in as the guest.
+void DialAndOpenTheFileArea(TmuxSession &tmux)
+{
+    ASSERT_TRUE(tmux.WaitFor("555-0100", 20000)) << tmux.Screen();
+    tmux.Keys("Enter");
+    ASSERT_TRUE(tmux.WaitFor("User name:", 20000)) << tmux.Screen();
+    tmux.Literal("guest");
+    tmux.Keys("Enter");
+    ASSERT_TRUE(tmux.WaitFor("Password:")) << tmux.Screen();
+    tmux.Literal("demo");
+    tmux.Keys("Enter");
+    ASSERT_TRUE(tmux.WaitFor("Logged in as guest")) << tmux.Screen();
+    tmux.Keys("f");
+    ASSERT_TRUE(tmux.WaitFor("File Area")) << tmux.Screen();
+}
+
+// Asks the board's file area to send a file with the protocol's key.
+void AskForDownload(TmuxSession &tmux, const std::string &name, const std::string &protocolKey)
+{
+    tmux.Keys("d");
+    ASSERT_TRUE(tmux.WaitFor("File number or name:")) << tmux.Screen();
+    tmux.Literal(name);
+    tmux.Keys("Enter");
+    ASSERT_TRUE(tmux.WaitFor("[X]MODEM?")) << tmux.Screen();
+    tmux.Keys(protocolKey);
+}
+
+// tmux, and a vrmodem whose demo board greets a caller (not the stand-in of an early build).
+bool CanRun()
+{
+    if (TmuxSession::Run("command -v tmux") != 0)
+        return false;
+    ScratchDir board("vrdemoboard");
+    const std::string greeting = TmuxSession::Output(
+        "'" + std::string(VR_BINARY_DIR) + "/vrmodem' --board --board-dir '" + board.Path() +
+        "/board' </dev/null 2>/dev/null");
+    return greeting.find("Welcome, caller!") != std::string::npos;
+}
+
+}  // namespace
+
+TEST(DemoSession, TheReadmeCommandReachesTheDemoBoardAndQuittingEndsTheModem)
+{
+    if (!CanRun())
+        GTEST_SKIP() << "needs tmux, and vrmodem with its demo board built";
+    ScratchDir scratch("vrdemo");
+    ASSERT_FALSE(scratch.Path().empty());
+    ModemReaper reaper{scratch.Path()};
+    const std::string demo = scratch.Path() + "/demo";
+    const std::string socket = scratch.Path() + "/vantorel/VRMODEM";
+    {
+        TmuxSession tmux(DemoCommand(demo), scratch.Path());
+        // No questions: the terminal opens on its phone book, the demo board first.
+        ASSERT_TRUE(tmux.WaitFor("555-0100", 20000)) << tmux.Screen();
+        std::string screen = tmux.Screen();
+        EXPECT_NE(screen.find("1   Vantorel Demo Board"), std::string::npos) << screen;
+        EXPECT_FALSE(ModemProcesses(scratch.Path()).empty()) << "the demo's vrmodem runs";
+        EXPECT_TRUE(fs::is_socket(socket));
+
+        tmux.Keys("Enter");
+        // The whole welcome screen, down to the login prompt at its end.
+        ASSERT_TRUE(tmux.WaitFor("User name:", 20000)) << tmux.Screen();
+        screen = tmux.Screen();
+        for (const char *text : {"Vantorel Demo Board", "Welcome, caller!", "Log in as guest"})
+            EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
+        EXPECT_EQ(screen.find("Commands"), std::string::npos) << "the phone book closed";
+        // Carrier on the pipe is the modem's call: the online timer runs.
+        EXPECT_TRUE(tmux.WaitFor("PIPE 38400 N81")) << tmux.Screen();
+        EXPECT_TRUE(tmux.WaitFor("  0:00:0")) << tmux.Screen();
+
+        ExitThroughCommandMenu(tmux);
+        EXPECT_TRUE(tmux.WaitFor("EXITED=0", 15000)) << tmux.Screen();
+        EXPECT_TRUE(Within(5000, [&] { return ModemProcesses(scratch.Path()).empty(); }))
+            << "vrmodem outlived the vr2os2 it was started for";
+        EXPECT_FALSE(fs::exists(socket)) << "the modem's socket is left behind";
+        EXPECT_FALSE(fs::exists(socket + ".lines"));
+    }
+    EXPECT_TRUE(fs::exists(demo + "/VR.CFG"));
+    EXPECT_TRUE(fs::is_directory(demo + "/downloads"));
+}
+
+TEST(DemoSession, ASecondDemoOnTheSamePipeSaysSoAndLeavesTheFirstRunning)
+{
+    if (!CanRun())
+        GTEST_SKIP() << "needs tmux, and vrmodem with its demo board built";
+    ScratchDir scratch("vrdemo");
+    ASSERT_FALSE(scratch.Path().empty());
+    ModemReaper reaper{scratch.Path()};
+    TmuxSession first(DemoCommand(scratch.Path() + "/one"), scratch.Path());
+    ASSERT_TRUE(first.WaitFor("555-0100", 20000)) << first.Screen();
+
+    TmuxSession second(DemoCommand(scratch.Path() + "/two"), scratch.Path());
+    ASSERT_TRUE(second.WaitFor("EXITED=1", 20000)) << second.Screen();
+    EXPECT_TRUE(second.WaitFor("another vrmodem already serves")) << second.Screen();
+
+    first.Keys("Enter");
+    EXPECT_TRUE(first.WaitFor("User name:", 20000)) << "the first demo still dials\n" << first.Screen();
+    ExitThroughCommandMenu(first);
+    EXPECT_TRUE(first.WaitFor("EXITED=0", 15000)) << first.Screen();
+    EXPECT_TRUE(Within(5000, [&] { return ModemProcesses(scratch.Path()).empty(); }));
+}
+
+// A newcomer's download: dial the board, log in, pick a file. The board starts ZMODEM and
+// vr2os2 receives it by itself into the demo's download folder; a YMODEM download is then
+// received through the receive menu. Both arrive byte for byte as the board has them.
+TEST(DemoSession, DownloadsFromTheDemoBoardArriveWhole)
+{
+    if (!CanRun())
+        GTEST_SKIP() << "needs tmux, and vrmodem with its demo board built";
+    ScratchDir scratch("vrdemo");
+    ASSERT_FALSE(scratch.Path().empty());
+    ModemReaper reaper{scratch.Path()};
+    const std::string demo = scratch.Path() + "/demo";
+    TmuxSession tmux(DemoCommand(demo), scratch.Path());
+    DialAndOpenTheFileArea(tmux);
+    const std::string boardFiles = demo + "/board/files/";
+    ASSERT_TRUE(fs::is_directory(boardFiles));
+
+    // ZMODEM (the board's default): the sender's start sets off the automatic download.
+    AskForDownload(tmux, "allbytes.bin", "Enter");
+    const std::string binary = ReadAll(boardFiles + "allbytes.bin");
+    ASSERT_GT(binary.size(), 100000u);
+    EXPECT_TRUE(Arrives(demo + "/downloads/allbytes.bin", binary)) << tmux.Screen();
+    tmux.Keys("Enter");
+    ASSERT_TRUE(tmux.WaitFor("[D] Download", 20000)) << "the board goes on\n" << tmux.Screen();
+
+    // YMODEM through the receive menu (PgDn), the protocol picked by its hot key.
+    AskForDownload(tmux, "welcome.txt", "y");
+    ASSERT_TRUE(tmux.WaitFor("Start your YMODEM download")) << tmux.Screen();
+    tmux.Keys("NPage");
+    ASSERT_TRUE(tmux.WaitFor("Receive File")) << tmux.Screen();
+    tmux.Keys("y");
+    const std::string text = ReadAll(boardFiles + "welcome.txt");
+    ASSERT_FALSE(text.empty());
+    EXPECT_TRUE(Arrives(demo + "/downloads/welcome.txt", text)) << tmux.Screen();
+    tmux.Keys("Enter");
+    ASSERT_TRUE(tmux.WaitFor("[D] Download", 20000)) << tmux.Screen();
+
+    ExitThroughCommandMenu(tmux);
+    EXPECT_TRUE(tmux.WaitFor("EXITED=0", 15000)) << tmux.Screen();
+}
