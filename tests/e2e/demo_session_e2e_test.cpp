@@ -144,6 +144,12 @@ TEST(DemoSession, TheReadmeCommandReachesTheDemoBoardAndQuittingEndsTheModem)
         EXPECT_NE(screen.find("1   Vantorel Demo Board"), std::string::npos) << screen;
         EXPECT_FALSE(ModemProcesses(scratch.Path()).empty()) << "the demo's vrmodem runs";
         EXPECT_TRUE(fs::is_socket(socket));
+        // Left with Esc, the phone book comes back with Alt-D, as the README says.
+        tmux.Keys("Escape");
+        ASSERT_TRUE(tmux.WaitFor("for menu command screen")) << tmux.Screen();
+        EXPECT_EQ(tmux.Screen().find("555-0100"), std::string::npos) << tmux.Screen();
+        tmux.Keys("M-d");
+        ASSERT_TRUE(tmux.WaitFor("555-0100")) << tmux.Screen();
 
         tmux.Keys("Enter");
         // The whole welcome screen, down to the login prompt at its end.
