@@ -233,3 +233,42 @@ TEST(DemoSession, DownloadsFromTheDemoBoardArriveWhole)
     ExitThroughCommandMenu(tmux);
     EXPECT_TRUE(tmux.WaitFor("EXITED=0", 15000)) << tmux.Screen();
 }
+
+// An upload: the board waits for ZMODEM, the send menu (PgUp) sends a file of the demo
+// directory, and it lands whole in the board's uploads folder.
+TEST(DemoSession, AnUploadToTheDemoBoardArrivesWhole)
+{
+    if (!CanRun())
+        GTEST_SKIP() << "needs tmux, and vrmodem with its demo board built";
+    ScratchDir scratch("vrdemo");
+    ASSERT_FALSE(scratch.Path().empty());
+    ModemReaper reaper{scratch.Path()};
+    const std::string demo = scratch.Path() + "/demo";
+    TmuxSession tmux(DemoCommand(demo), scratch.Path());
+    DialAndOpenTheFileArea(tmux);
+    std::string upload;
+    for (int i = 0; i < 20000; ++i)
+        upload += static_cast<char>((i * 7 + i / 256) & 0xFF);
+    {
+        std::ofstream out(demo + "/UPLOAD.BIN", std::ios::binary);
+        out << upload;
+    }
+
+    tmux.Keys("u");
+    ASSERT_TRUE(tmux.WaitFor("[X]MODEM?")) << tmux.Screen();
+    tmux.Keys("Enter");
+    ASSERT_TRUE(tmux.WaitFor("Start your ZMODEM upload")) << tmux.Screen();
+    tmux.Keys("PPage");
+    ASSERT_TRUE(tmux.WaitFor("Send Files")) << tmux.Screen();
+    tmux.Keys("z");
+    ASSERT_TRUE(tmux.WaitFor("Type filename and path below")) << tmux.Screen();
+    tmux.Literal("UPLOAD.BIN");
+    tmux.Keys("Enter");
+    tmux.Keys("Enter");
+    EXPECT_TRUE(Arrives(demo + "/board/uploads/UPLOAD.BIN", upload)) << tmux.Screen();
+    tmux.Keys("Enter");
+    ASSERT_TRUE(tmux.WaitFor("[D] Download", 20000)) << tmux.Screen();
+
+    ExitThroughCommandMenu(tmux);
+    EXPECT_TRUE(tmux.WaitFor("EXITED=0", 15000)) << tmux.Screen();
+}
