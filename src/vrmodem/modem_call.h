@@ -49,6 +49,7 @@ public:
 
     void HangUp();
     const char *KindName() const;
+    int ChildPid() const { return child_; }  // the board's process while it runs
 
 private:
     void StartBoard(const CallSettings &settings);

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 const char DemoBoardNumber[] = "555-0100";
 
@@ -68,25 +69,29 @@ std::string Lower(std::string text)
     return text;
 }
 
-// One entry of the directory: "number address [kind]".
+// One entry of the directory: "number address [kind]", read from the right so that a number
+// may be written with spaces.
 bool ParseEntry(const std::string &line, std::string &number, DialTarget &target)
 {
-    std::istringstream words(line);
-    std::string address, kind, extra;
-    if (!(words >> number >> address))
-        return false;
-    if (!(words >> kind))
-        kind = "telnet";
-    if (words >> extra)
-        return false;
+    std::istringstream split(line);
+    std::vector<std::string> words;
+    for (std::string w; split >> w;)
+        words.push_back(w);
     const KindName *found = nullptr;
     for (const KindName &k : KindNames)
-        if (Lower(kind) == k.name)
+        if (!words.empty() && Lower(words.back()) == k.name)
             found = &k;
-    if (!found)
+    if (found)
+        words.pop_back();
+    if (words.size() < 2)
         return false;
+    std::string address = words.back();
+    words.pop_back();
+    number.clear();
+    for (const std::string &w : words)
+        number += w;
     target = {};
-    target.kind = found->kind;
+    target.kind = found ? found->kind : CallKind::Telnet;
     if (target.kind == CallKind::Board)
         return true;
     return ParseHostAddress(address, 23, target.host, target.port);
