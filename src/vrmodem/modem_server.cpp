@@ -200,6 +200,9 @@ void ModemServer::ClientGone()
 
 void ModemServer::ServeCall(short events, int64_t now)
 {
+    // The client's bytes of this round may have ended the call the events were about.
+    if (mode_ == Mode::Command)
+        return;
     if (mode_ == Mode::Dialing) {
         DialProgress(now);
         return;
