@@ -115,7 +115,7 @@ TEST_F(BoardTest, IdleCallerIsToldGoodbye)
     BoardCaller caller(options);
     ASSERT_TRUE(caller.LogIn()) << caller.Tail();
     ASSERT_TRUE(caller.WaitFor("Thanks for calling"));
-    EXPECT_NE(caller.Seen().find("No key for 1 seconds"), std::string::npos);
+    EXPECT_NE(caller.Seen().find("No key for 1 second:"), std::string::npos);
     EXPECT_EQ(caller.Result(), 0);
 }
 

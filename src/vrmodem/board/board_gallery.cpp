@@ -63,8 +63,8 @@ void Sunset(BoardCanvas &c)
                 c.Put(r, col, (col + r) % 2 ? U'▀' : U'▄', Attr(YELLOW, BLUE));
     }
     // A little boat heading home.
-    c.Text(horizon + 2, 14, "  ▲", Attr(WHITE, BLUE));
-    c.Text(horizon + 3, 14, " ▐█▌", Attr(WHITE, BLUE));
+    c.Text(horizon + 2, 14, "  █▄", Attr(WHITE, BLUE));
+    c.Text(horizon + 3, 14, " ▐██▌", Attr(WHITE, BLUE));
     c.Text(horizon + 4, 14, "▀▀▀▀▀▀", Attr(BROWN, BLUE));
 }
 
@@ -72,7 +72,7 @@ void Skyline(BoardCanvas &c)
 {
     Dice dice{2024};
     for (int i = 0; i < 40; i++)
-        c.Put(1 + dice.Roll(10), 1 + dice.Roll(BoardCanvas::COLS), i % 4 ? U'·' : U'☼',
+        c.Put(1 + dice.Roll(10), 1 + dice.Roll(BoardCanvas::COLS), i % 4 ? U'·' : U'*',
               Attr(i % 4 ? DARK_GREY : WHITE, BLACK));
     // The moon: a crescent of full and half blocks.
     static const char *const moon[] = {" ▄██▄", "███  ", "███  ", " ▀██▀"};
@@ -115,7 +115,7 @@ void Modem(BoardCanvas &c)
     for (int i = 0; i < 8; i++) {
         int x = left + 4 + i * 6;
         bool on = i != 1 && i != 4;
-        c.Put(top + 5, x + 1, U'●', on ? Attr(i == 2 ? LIGHT_GREEN : LIGHT_RED, GREY)
+        c.Put(top + 5, x + 1, U'■', on ? Attr(i == 2 ? LIGHT_GREEN : LIGHT_RED, GREY)
                                        : Attr(DARK_GREY, GREY));
         c.Text(top + 6, x, lights[i], Attr(BLACK, GREY));
     }

@@ -79,9 +79,9 @@ std::string MainMenuScreen(const std::string &user)
         const char *key, *text, *about;
     };
     static const Choice choices[] = {
-        {"V", "VT-100 demo screen", "scrolling regions, line drawing, big letters"},
+        {"V", "VT-100 demo screen", "line drawing, scrolling regions"},
         {"A", "ANSI art gallery", "CP437 blocks in sixteen colours"},
-        {"F", "File area", "downloads and uploads with ZMODEM"},
+        {"F", "File area", "ZMODEM downloads and uploads"},
         {"G", "Goodbye", "hang up"},
     };
     BoardCanvas canvas;
@@ -110,14 +110,16 @@ std::string GoodbyeScreen(const std::string &reason)
     TitleBar(canvas, "Vantorel Demo Board");
     if (!reason.empty())
         canvas.Centre(4, reason, Attr(LIGHT_RED, BLACK));
-    static const char *const wave[] = {
-        "  ▄▄▄▄▄   ",
-        " █ ☺   █  ",
-        " █  ♥  █▄ ",
-        "  ▀▀▀▀▀ ▀ ",
+    // An old desk telephone, its handset resting.
+    static const char *const phone[] = {
+        " ▄██████████▄ ",
+        "██▀        ▀██",
+        "▀▀  ▄████▄  ▀▀",
+        "   ▐██▀▀██▌   ",
+        "  ▐████████▌  ",
     };
-    for (int r = 0; r < 4; r++)
-        canvas.Centre(7 + r, wave[r], Attr(YELLOW, BLACK));
+    for (int r = 0; r < 5; r++)
+        canvas.Centre(6 + r, phone[r], Attr(YELLOW, BLACK));
     canvas.Centre(13, "Thanks for calling the Vantorel Demo Board!", Attr(WHITE, BLACK));
     canvas.Centre(15, "Dial again any time: the board never sleeps.", Attr(LIGHT_CYAN, BLACK));
     canvas.Centre(18, "░▒▓█ Goodbye █▓▒░", Attr(LIGHT_BLUE, BLACK));

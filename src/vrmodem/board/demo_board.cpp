@@ -6,6 +6,17 @@
 #include "vrmodem/board/board_directory.h"
 #include "vrmodem/board/board_screens.h"
 
+namespace {
+
+std::string Duration(int seconds)
+{
+    if (seconds % 60 == 0)
+        return std::to_string(seconds / 60) + (seconds == 60 ? " minute" : " minutes");
+    return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+}
+
+}
+
 int RunDemoBoard(int inFd, int outFd, const BoardOptions &options)
 {
     BoardLine line(inFd, outFd, options.idleSeconds);
@@ -23,8 +34,8 @@ int RunDemoBoard(int inFd, int outFd, const BoardOptions &options)
     if (end == ScreenEnd::HungUp)
         return 1;
     if (end == ScreenEnd::Idle)
-        call.goodbyeReason = "No key for " + std::to_string(options.idleSeconds) +
-                             " seconds: the board hangs up.";
+        call.goodbyeReason = "No key for " + Duration(options.idleSeconds) +
+                             ": the board hangs up.";
     line.Send(GoodbyeScreen(call.goodbyeReason));
     return 0;
 }
