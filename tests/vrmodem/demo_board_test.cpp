@@ -137,7 +137,9 @@ TEST_F(BoardTest, DownloadNamesMustBeOnTheList)
 {
     BoardCaller caller(options);
     ASSERT_TRUE(caller.LogIn()) << caller.Tail();
-    for (const char *name : {"../users.txt", "9", "files/welcome.txt", "WELCOME.TXT"}) {
+    // A link in the file area leads outside the board: it is neither listed nor sent.
+    fs::create_symlink("/etc/passwd", options.directory + "/files/passwd");
+    for (const char *name : {"../users.txt", "9", "files/welcome.txt", "WELCOME.TXT", "passwd"}) {
         caller.Type("f");
         ASSERT_TRUE(caller.WaitFor("File Area"));
         caller.Type(std::string("d") + name + "\r");
@@ -250,6 +252,15 @@ TEST_F(BoardTest, UploadsLandInUploadsNeverOverwriting)
     std::vector<BoardFile> beside = ListPlainFiles(options.directory);
     ASSERT_EQ(beside.size(), 1u) << "nothing written beside uploads/";
     EXPECT_EQ(beside[0].name, "users.txt");
+}
+
+TEST_F(BoardTest, HangingUpDuringATransferEndsTheBoard)
+{
+    BoardCaller caller(options);
+    ASSERT_TRUE(caller.LogIn()) << caller.Tail();
+    caller.Type("fd1\rz");
+    ASSERT_TRUE(caller.WaitFor("(Ctrl-X five times cancels.)\r\n"));
+    EXPECT_EQ(caller.HangUp(), 1);
 }
 
 TEST_F(BoardTest, UploadOverTheLimitIsRefusedAndRemoved)

@@ -74,12 +74,13 @@ TransferOutcome RunTransfer(BoardLine &line, const TransferRequest &request)
     for (;;) {
         int status = 0;
         if (ChildHasEnded(pid, &status) != 0) {
+            // Whatever the protocol leaves on the line ("OO", repeated frames) is not keys.
+            line.DrainInput(300, 3000);
+            // An upload that finished between two looks may still be too big.
             if (request.uploadLimit > 0 && NewBytes(request.workDir, before) > request.uploadLimit) {
                 RemoveNewFiles(request.workDir, before);
                 return TransferOutcome::OverLimit;
             }
-            // Whatever the protocol leaves on the line ("OO", repeated frames) is not keys.
-            line.DrainInput(300, 3000);
             return status == 0 ? TransferOutcome::Done : TransferOutcome::Failed;
         }
         if (PeerHasHungUp(line.InFd())) {
