@@ -20,7 +20,8 @@ std::vector<Screen> AnsiScreens()
     BoardOptions options;
     std::vector<Screen> screens = {
         {"welcome", WelcomeScreen(options), 1, "Vantorel Demo Board"},
-        {"welcome", WelcomeScreen(options), 16, "Log in as guest with the password demo"},
+        {"welcome", WelcomeScreen(options), 16, "Log in as guest"},
+        {"welcome", WelcomeScreen(options), 17, "with the password demo"},
         {"menu", MainMenuScreen("guest"), 1, "Main Menu"},
         {"goodbye", GoodbyeScreen("Three wrong tries"), 1, "Vantorel Demo Board"},
     };

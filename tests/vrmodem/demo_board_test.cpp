@@ -254,6 +254,22 @@ TEST_F(BoardTest, UploadsLandInUploadsNeverOverwriting)
     EXPECT_EQ(beside[0].name, "users.txt");
 }
 
+TEST_F(BoardTest, UploadNamingAPathIsRefused)
+{
+    fs::create_directories(Received());
+    WriteFileBytes(Received() + "/song.mod", "not for elsewhere");
+    BoardCaller caller(options);
+    ASSERT_TRUE(caller.LogIn()) << caller.Tail();
+    caller.Type("fuz");
+    ASSERT_TRUE(caller.WaitFor("(Ctrl-X five times cancels.)\r\n"));
+    std::string path = Received() + "/song.mod";
+    EXPECT_NE(caller.RunPeer({"sz", "-q", "-b", "--full-path", path.c_str()}, Received()), 0);
+    ASSERT_TRUE(caller.WaitFor("Press any key."));
+    EXPECT_NE(caller.Last().find("Upload failed"), std::string::npos) << caller.Last();
+    EXPECT_TRUE(ListPlainFiles(Uploads()).empty());
+    EXPECT_EQ(ListPlainFiles(Received()).size(), 1u) << "nothing written beside the sender's file";
+}
+
 TEST_F(BoardTest, HangingUpDuringATransferEndsTheBoard)
 {
     BoardCaller caller(options);

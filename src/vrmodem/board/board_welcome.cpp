@@ -54,11 +54,10 @@ std::string WelcomeScreen(const BoardOptions &options)
     DrawLogo(canvas, 3);
     canvas.Centre(9, "─── a network modem and a bulletin board in one ───", Attr(BROWN, BLACK));
 
-    const int top = 11, left = 12, width = 56;
-    uint8_t inside = Attr(WHITE, BLUE);
-    canvas.Fill(top, left, 7, width, U' ', inside);
-    canvas.Frame(top, left, 7, width, Attr(YELLOW, BLUE), "Welcome, caller!",
-                 Attr(YELLOW, BLUE));
+    const int top = 11, left = 12, width = 56, height = 8;
+    uint8_t inside = Attr(WHITE, BLUE), shown = Attr(YELLOW, BLUE);
+    canvas.Fill(top, left, height, width, U' ', inside);
+    canvas.Frame(top, left, height, width, Attr(YELLOW, BLUE), "Welcome, caller!", shown);
     canvas.Text(top + 1, left + 2, "This little board lives inside vrmodem. Look around:",
                 inside);
     canvas.Text(top + 2, left + 3, "■ a VT-100 demo screen    ■ an ANSI art gallery",
@@ -66,10 +65,9 @@ std::string WelcomeScreen(const BoardOptions &options)
     canvas.Text(top + 3, left + 3, "■ a file area: ZMODEM, YMODEM and XMODEM",
                 Attr(LIGHT_CYAN, BLUE));
     int col = canvas.Text(top + 5, left + 2, "Log in as ", inside);
-    col = canvas.Text(top + 5, col, Printable(options.guestName, 12), Attr(YELLOW, BLUE));
-    col = canvas.Text(top + 5, col, " with the password ", inside);
-    canvas.Text(top + 5, col, Printable(options.guestPassword, 14), Attr(YELLOW, BLUE));
-    canvas.Centre(top + 8, "Everything here stays on your own machine.", Attr(DARK_GREY, BLACK));
+    canvas.Text(top + 5, col, Printable(options.guestName, 40), shown);
+    col = canvas.Text(top + 6, left + 2, "with the password ", inside);
+    canvas.Text(top + 6, col, Printable(options.guestPassword, 32), shown);
     return canvas.Render() + MoveTo(LOGIN_ROW, 1);
 }
 
