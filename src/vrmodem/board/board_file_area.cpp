@@ -16,7 +16,9 @@ std::string SizeText(uintmax_t bytes)
 {
     if (bytes < 10 * 1024)
         return std::to_string(bytes) + " bytes";
-    return std::to_string((bytes + 512) / 1024) + " KB";
+    if (bytes < 10 * 1024 * 1024 && bytes % (1024 * 1024) != 0)
+        return std::to_string((bytes + 512) / 1024) + " KB";
+    return std::to_string((bytes + 512 * 1024) / (1024 * 1024)) + " MB";
 }
 
 std::string FileAreaScreen(const std::vector<BoardFile> &files, const BoardOptions &options)
@@ -42,9 +44,14 @@ std::string FileAreaScreen(const std::vector<BoardFile> &files, const BoardOptio
     canvas.Text(17, 4, "Uploads go to the board's uploads folder, up to " +
                 SizeText(options.uploadLimit) + " each.", Attr(CYAN, BLACK));
     int col = 4;
-    for (const char *part : {"D", "ownload   ", "U", "pload   ", "Q", " back to the menu"}) {
-        bool key = part[1] == '\0';
-        col = canvas.Text(PromptRow, col, part, key ? Attr(YELLOW, BLACK) : Attr(WHITE, BLACK));
+    for (const char *part : {"D", "Download", "U", "Upload", "Q", "Back to the menu"}) {
+        if (part[1] == '\0') {
+            canvas.Text(PromptRow, col, "[", Attr(DARK_GREY, BLACK));
+            canvas.Text(PromptRow, col + 1, part, Attr(YELLOW, BLACK));
+            col = canvas.Text(PromptRow, col + 2, "] ", Attr(DARK_GREY, BLACK));
+        } else {
+            col = canvas.Text(PromptRow, col, part, Attr(WHITE, BLACK)) + 4;
+        }
     }
     canvas.Text(PromptRow + 1, 4, "Your choice: ", Attr(WHITE, BLACK));
     return canvas.Render() + MoveTo(PromptRow + 1, 17);
