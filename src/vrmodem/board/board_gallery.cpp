@@ -37,10 +37,10 @@ void Sunset(BoardCanvas &c)
     const int horizon = row;  // first row of the sea
     Dice dice{7};
     for (int i = 0; i < 18; i++)
-        c.Put(1 + dice.Roll(4), 1 + dice.Roll(BoardCanvas::COLS), i % 3 ? U'·' : U'*',
+        c.Put(1 + dice.Roll(2), 1 + dice.Roll(BoardCanvas::COLS), i % 3 ? U'·' : U'*',
               Attr(i % 3 ? GREY : WHITE, BLUE));
     // The sun, half under the horizon.
-    const double cx = 40, cy = horizon, radius = 7;
+    const double cx = 40, cy = horizon, radius = 6;
     for (int r = 1; r < horizon; r++)
         for (int col = 1; col <= BoardCanvas::COLS; col++) {
             double dx = (col - cx) / 2, dy = r - cy + 0.5;
@@ -55,12 +55,13 @@ void Sunset(BoardCanvas &c)
         c.Fill(r, 1, 1, BoardCanvas::COLS, U' ', Attr(CYAN, BLUE));
         for (int col = 1 + (r * 7) % 11; col <= BoardCanvas::COLS; col += 9 + (r % 4))
             c.Text(r, col, "≈~", Attr(LIGHT_CYAN, BLUE));
-        int half = 12 - (r - horizon);
+        // Short streaks, shorter and fewer towards the shore.
+        int half = 10 - (r - horizon);
         if (half < 2)
             half = 2;
         for (int col = 40 - half; col <= 40 + half; col++)
-            if ((col + r) % 3 != 0)
-                c.Put(r, col, (col + r) % 2 ? U'▀' : U'▄', Attr(YELLOW, BLUE));
+            if ((col + r * 3) % 5 < 3)
+                c.Put(r, col, r % 2 ? U'▀' : U'▄', Attr(YELLOW, BLUE));
     }
     // A little boat heading home.
     c.Text(horizon + 2, 14, "  █▄", Attr(WHITE, BLUE));
@@ -121,7 +122,7 @@ void Modem(BoardCanvas &c)
     }
     c.Fill(top + 8, left, 1, width, U'▀', Attr(DARK_GREY, BLACK));
     // The phone line to the world.
-    c.Text(top + 4, left + width, "════╗", Attr(WHITE, BLACK));
+    c.Text(top + 4, left + width + 2, "══╗", Attr(WHITE, BLACK));
     for (int r = top + 5; r < 19; r++)
         c.Put(r, left + width + 4, U'║', Attr(WHITE, BLACK));
     c.Text(19, left + width - 6, "░▒▓ internet ▓▒░", Attr(LIGHT_BLUE, BLACK));
