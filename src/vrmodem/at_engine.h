@@ -2,6 +2,7 @@
 // It knows nothing of sockets or time; the modem loop feeds it what the client types while
 // the modem is in command mode, writes out what it answers and carries out its actions.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,15 +36,33 @@ public:
 
     int Register(int n) const;                 // S-register value, 0-255
     char EscapeChar() const;                   // S2 (a value above 127 disables the escape)
+    bool EscapeEnabled() const;                // S2 is 127 or below
     int GuardTimeMs() const;                   // S12 in milliseconds
     int WaitForCarrierMs() const;              // S7 in milliseconds
     long ConnectSpeed() const;
 
+    // The longest command line kept, not counting "AT"; a longer one is answered ERROR.
+    static constexpr size_t MAX_LINE = 255;
+
+    // Settings a command letter stores, in the order AT&V shows them.
+    enum Setting { Echo, Speaker, SpeakerMode, Quiet, Verbose, ResultSet,
+                   DcdMode, DtrMode, FlowControl, DsrMode, SETTING_COUNT };
+
 private:
-    std::vector<uint8_t> regs_;
+    struct Step;
+    bool Parse(const std::string &line, std::vector<Step> &steps) const;
+    void Execute(const std::string &line, std::string &out, std::vector<ModemAction> &actions);
+    void Info(const std::string &text, std::string &out) const;
+    void FactorySettings();
+
+    enum class Typing { Idle, SawA, InLine };
+
+    std::array<uint8_t, 256> regs_{};
+    std::array<int, SETTING_COUNT> settings_{};
     long connectSpeed_;
+    Typing typing_ = Typing::Idle;
     std::string line_, lastLine_;
+    bool overlong_ = false;
+    int selectedRegister_ = 0;
     bool callHeld_ = false;
-    bool echo_ = true, quiet_ = false, verbose_ = true;
-    int resultSet_ = 4;
 };

@@ -55,6 +55,7 @@ void SetTextAttr(int) {}
 void SetTextBackground(int) {}
 void SetTextColor(int) {}
 void SetTextWindow(int, int, int, int) {}
+uint8_t ColorAttr(int fg, int bg) { return static_cast<uint8_t>(((bg & 0x0F) << 4) | (fg & 0x0F)); }
 int WaitKeyCode() { return 0x011B; }
 
 // Settings files: a fuzz run reads none and writes none.

@@ -1,19 +1,26 @@
 #!/usr/bin/env bash
-# Builds the emulation fuzz targets with clang (libFuzzer + AddressSanitizer + UBSan) and runs
-# each for a while, growing and then minimising its corpus under corpus/<emulation>/.
-#   tests/fuzz/run.sh [seconds-per-target] [target...]     (default: 120 s; tty ansi quorix vt100)
-# The corpus is replayed by the ordinary test program test_emulation (fuzz_replay_test.cpp).
+# Builds the fuzz targets (fuzz_<target>.cc) with clang (libFuzzer + AddressSanitizer + UBSan)
+# and runs each for a while, growing and then minimising its corpus under corpus/<target>/.
+#   tests/fuzz/run.sh [seconds-per-target] [target...]     (default: 120 s; every target)
+# The corpora are replayed by the ordinary test programs: the emulations' by test_emulation
+# (fuzz_replay_test.cpp), the modem's by test_vrmodem.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 seconds="${1:-120}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(tty ansi quorix vt100)
+if [ ${#targets[@]} -eq 0 ]; then
+  for f in "$here"/fuzz_*.cc; do t="${f##*/fuzz_}"; targets+=("${t%.cc}"); done
+fi
 out="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
 mkdir -p "$out"
 
-sources=(
+# The sources a target is built from, under src/; a target not listed is an emulation's.
+declare -A target_sources=(
+  [at_engine]="vrmodem/at_engine.cpp"
+)
+emulation_sources=(
   "$root/src/screen/term_screen.cpp"
   "$root/src/emulation/"*.cpp
   "$root/src/scrollback/line_recorder.cpp"
@@ -25,6 +32,12 @@ flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recov
 
 for t in "${targets[@]}"; do
   echo "== building fuzz_$t"
+  if [ -n "${target_sources[$t]+set}" ]; then
+    read -ra sources <<< "${target_sources[$t]}"
+    sources=("${sources[@]/#/$root/src/}")
+  else
+    sources=("${emulation_sources[@]}")
+  fi
   clang++ "${flags[@]}" "$here/fuzz_$t.cc" "${sources[@]}" -lpthread -o "$out/fuzz_$t"
 done
 
@@ -33,8 +46,10 @@ for t in "${targets[@]}"; do
   work="$out/corpus-$t"
   mkdir -p "$corpus" "$work"
   echo "== fuzzing $t for ${seconds}s"
+  dict="$here/$t.dict"
+  [ -f "$dict" ] || dict="$here/ansi.dict"
   "$out/fuzz_$t" "$work" "$corpus" -max_len=400 -max_total_time="$seconds" \
-      -dict="$here/ansi.dict" -print_final_stats=1 2>&1 | tail -n 12
+      -dict="$dict" -print_final_stats=1 2>&1 | tail -n 12
   # Keep a smallest set of inputs that covers everything found so far.
   fresh="$out/merged-$t"
   rm -rf "$fresh" && mkdir -p "$fresh"
