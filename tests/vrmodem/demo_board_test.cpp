@@ -100,6 +100,23 @@ TEST_F(BoardTest, EveryMenuScreenIsReachable)
     EXPECT_EQ(caller.Result(), 0);
 }
 
+TEST_F(BoardTest, LineNoiseInTheMenuDrawsNothing)
+{
+    std::string noise;
+    for (int i = 0; i < 3000; i++) {
+        char c = static_cast<char>(i * 37 % 256);
+        if (std::string("vafgVAFG").find(c) == std::string::npos)
+            noise += c;
+    }
+    BoardCaller caller(options);
+    ASSERT_TRUE(caller.LogIn()) << caller.Tail();
+    size_t before = caller.Seen().size();
+    caller.Type(noise + "\x1b[A\x1b[Dg");
+    ASSERT_TRUE(caller.WaitFor("Thanks for calling"));
+    EXPECT_EQ(caller.Seen().find("Main Menu", before), std::string::npos);
+    EXPECT_EQ(caller.Result(), 0);
+}
+
 TEST_F(BoardTest, HangingUpInTheMenuEndsTheBoard)
 {
     BoardCaller caller(options);
@@ -303,7 +320,12 @@ TEST_F(BoardTest, UploadOverTheLimitIsRefusedAndRemoved)
 
 TEST_F(BoardTest, WithoutLrzszTheFileAreaSaysSo)
 {
-    setenv("PATH", (scratch.Path() + "/empty").c_str(), 1);
+    // PATH without lrzsz for this test only.
+    struct PathWithout {
+        std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
+        explicit PathWithout(const std::string &path) { setenv("PATH", path.c_str(), 1); }
+        ~PathWithout() { setenv("PATH", saved.c_str(), 1); }
+    } path(scratch.Path() + "/empty");
     BoardCaller caller(options);
     ASSERT_TRUE(caller.LogIn()) << caller.Tail();
     caller.Type("f");

@@ -77,7 +77,7 @@ int AskProtocol(BoardLine &line, const char *what)
     int key = line.ReadKey();
     if (key < 0)
         return key;
-    key = key == '\r' ? 'Z' : std::toupper(key);
+    key = key == '\r' ? 'Z' : key > 0xff ? 0 : std::toupper(key);
     return key == 'Z' || key == 'Y' || key == 'X' ? key : 0;
 }
 
@@ -174,17 +174,15 @@ ScreenEnd RunFileArea(BoardCall &call)
     for (;;) {
         std::vector<BoardFile> files = ListPlainFiles(BoardFilesDir(call.options));
         call.line.Send(FileAreaScreen(files, call.options));
-        int key = call.line.ReadKey();
+        int key = call.line.ReadChoice("DUQ\r\x1b");
         ScreenEnd end;
-        switch (key < 0 ? key : std::toupper(key)) {
-        case KEY_GONE:
-        case KEY_IDLE: return EndForKey(key);
+        switch (key) {
         case 'D': end = Download(call, files); break;
         case 'U': end = Upload(call); break;
         case 'Q':
         case 0x1b:
         case '\r': return ScreenEnd::Back;
-        default: continue;
+        default: return EndForKey(key);
         }
         if (end != ScreenEnd::Back)
             return end;

@@ -59,6 +59,20 @@ int BoardLine::ReadKey()
     }
 }
 
+int BoardLine::ReadChoice(std::string_view choices)
+{
+    for (;;) {
+        int key = ReadKey();
+        if (key < 0)
+            return key;
+        if (key > 0xff)
+            continue;
+        key = key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key;
+        if (choices.find(static_cast<char>(key)) != std::string_view::npos)
+            return key;
+    }
+}
+
 int BoardLine::ReadText(std::string &text, size_t maxLength, bool hidden)
 {
     text.clear();

@@ -23,6 +23,10 @@ public:
     // A key: a byte, an arrow, or KEY_GONE / KEY_IDLE. Enter is '\r' whatever the caller's
     // terminal sends for it (CR, LF, CR LF, CR NUL).
     int ReadKey();
+    // One of the keys in choices (letters in upper case, either case typed), or KEY_GONE /
+    // KEY_IDLE. Other keys are ignored without a word: typing ahead or line noise must not
+    // make the board draw its screen again and again.
+    int ReadChoice(std::string_view choices);
     // A line typed with echo ('*' for each character when hidden), at most maxLength
     // printable characters. 0 when Enter ended it, else KEY_GONE or KEY_IDLE.
     int ReadText(std::string &text, size_t maxLength, bool hidden);

@@ -1,5 +1,3 @@
-#include <cctype>
-
 #include "vrmodem/board/board_call.h"
 #include "vrmodem/board/board_canvas.h"
 #include "vrmodem/board/board_screens.h"
@@ -54,15 +52,13 @@ ScreenEnd RunMainMenu(BoardCall &call)
     for (;;) {
         call.line.Send(MainMenuScreen(call.user));
         ScreenEnd end = ScreenEnd::Back;
-        int key = call.line.ReadKey();
-        switch (key < 0 ? key : std::toupper(key)) {
-        case KEY_GONE:
-        case KEY_IDLE: return EndForKey(key);
+        int key = call.line.ReadChoice("VAFG");
+        switch (key) {
         case 'V': end = RunVt100Demo(call); break;
         case 'A': end = RunGallery(call); break;
         case 'F': end = RunFileArea(call); break;
         case 'G': return ScreenEnd::Goodbye;
-        default: break;
+        default: return EndForKey(key);
         }
         if (end != ScreenEnd::Back)
             return end;

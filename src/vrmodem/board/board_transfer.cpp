@@ -15,6 +15,10 @@ namespace {
 
 const std::chrono::milliseconds WatchInterval(50);
 
+// Stops the protocol program on the caller's side: eight CANs, then backspaces over them for
+// a terminal that shows them.
+const char CancelSequence[] = "\x18\x18\x18\x18\x18\x18\x18\x18\b\b\b\b\b\b\b\b";
+
 std::set<std::string> NamesIn(const std::string &dir)
 {
     std::set<std::string> names;
@@ -74,6 +78,9 @@ TransferOutcome RunTransfer(BoardLine &line, const TransferRequest &request)
     for (;;) {
         int status = 0;
         if (ChildHasEnded(pid, &status) != 0) {
+            // A program that gave up may leave the caller's side waiting: cancel that too.
+            if (status != 0)
+                line.Send(CancelSequence);
             // Whatever the protocol leaves on the line ("OO", repeated frames) is not keys.
             line.DrainInput(300, 3000);
             // An upload that finished between two looks may still be too big.
@@ -92,8 +99,7 @@ TransferOutcome RunTransfer(BoardLine &line, const TransferRequest &request)
         if (request.uploadLimit > 0 && NewBytes(request.workDir, before) > request.uploadLimit) {
             KillChild(pid);
             RemoveNewFiles(request.workDir, before);
-            // Cancel the sender: eight CANs, then backspaces over them for a text reader.
-            line.Send(std::string(8, '\x18') + std::string(8, '\b'));
+            line.Send(CancelSequence);
             line.DrainInput(1000, 15000);
             return TransferOutcome::OverLimit;
         }
