@@ -19,7 +19,7 @@ int WaitForInput(int fd, int timeoutMs)
     }
 }
 
-long ReadSome(int fd, void *buf, size_t n)
+long ReadUpTo(int fd, void *buf, size_t n)
 {
     for (;;) {
         ssize_t r = read(fd, buf, n);

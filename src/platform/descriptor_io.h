@@ -9,7 +9,7 @@
 int WaitForInput(int fd, int timeoutMs);
 
 // One read(); the count, 0 at end of input, -1 on error. Interrupted calls are repeated.
-long ReadSome(int fd, void *buf, size_t n);
+long ReadUpTo(int fd, void *buf, size_t n);
 
 // Writes all of buf. A reader that has gone gives false, never SIGPIPE.
 bool WriteAllQuietly(int fd, const void *buf, size_t n);

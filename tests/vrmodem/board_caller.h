@@ -46,7 +46,7 @@ public:
         size_t from = seen_.size();
         while (seen_.find(marker, from) == std::string::npos) {
             char c;
-            if (WaitForInput(fd_, 20000) != 1 || ReadSome(fd_, &c, 1) != 1)
+            if (WaitForInput(fd_, 20000) != 1 || ReadUpTo(fd_, &c, 1) != 1)
                 return false;
             seen_ += c;
         }

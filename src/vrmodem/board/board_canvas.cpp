@@ -56,7 +56,7 @@ std::string AnsiAttr(uint8_t attr)
     return s + "m";
 }
 
-std::string MoveTo(int row, int col)
+std::string CursorTo(int row, int col)
 {
     return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
 }

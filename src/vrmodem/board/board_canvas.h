@@ -48,4 +48,4 @@ int TextWidth(std::string_view utf8);
 // The SGR sequence that selects a PC attribute.
 std::string AnsiAttr(uint8_t attr);
 // Cursor to row, col (1-based).
-std::string MoveTo(int row, int col);
+std::string CursorTo(int row, int col);

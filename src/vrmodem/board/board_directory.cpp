@@ -46,7 +46,7 @@ std::string MakeFolder(const std::string &path)
 
 bool ValidGuestName(const std::string &name)
 {
-    return !name.empty() && Printable(name, 64) == name && name.find(':') == std::string::npos;
+    return !name.empty() && PrintableAscii(name, 64) == name && name.find(':') == std::string::npos;
 }
 
 }

@@ -32,7 +32,7 @@ std::string FileAreaScreen(const std::vector<BoardFile> &files, const BoardOptio
         int row = ListTop + static_cast<int>(i);
         std::string number = std::to_string(i + 1);
         canvas.Text(row, 6 - static_cast<int>(number.size()), number, Attr(LIGHT_CYAN, BLACK));
-        canvas.Text(row, 8, Printable(files[i].name, 48), Attr(WHITE, BLACK));
+        canvas.Text(row, 8, PrintableAscii(files[i].name, 48), Attr(WHITE, BLACK));
         canvas.Text(row, 60, SizeText(files[i].size), Attr(GREY, BLACK));
     }
     if (files.empty())
@@ -54,13 +54,13 @@ std::string FileAreaScreen(const std::vector<BoardFile> &files, const BoardOptio
         }
     }
     canvas.Text(PromptRow + 1, 4, "Your choice: ", Attr(WHITE, BLACK));
-    return canvas.Render() + MoveTo(PromptRow + 1, 17);
+    return canvas.Render() + CursorTo(PromptRow + 1, 17);
 }
 
 // Clears the prompt rows and writes text there.
 void Prompt(BoardLine &line, const std::string &text)
 {
-    line.Send(MoveTo(PromptRow + 1, 1) + "\x1b[0m\x1b[J   " + text);
+    line.Send(CursorTo(PromptRow + 1, 1) + "\x1b[0m\x1b[J   " + text);
 }
 
 // Shows a message and waits for a key.
@@ -127,7 +127,7 @@ ScreenEnd Download(BoardCall &call, const std::vector<BoardFile> &files)
     if (protocol <= 0)
         return protocol < 0 ? EndForKey(protocol) : ScreenEnd::Back;
     Prompt(line, std::string("Start your ") + ProtocolName(protocol) + " download of " +
-                     Printable(chosen->name, 48) + " now.\r\n   (Ctrl-X five times cancels.)\r\n");
+                     PrintableAscii(chosen->name, 48) + " now.\r\n   (Ctrl-X five times cancels.)\r\n");
     TransferRequest request;
     request.argv = {DownloadProgram(static_cast<char>(protocol)), "-q", "-b", "./" + chosen->name};
     request.workDir = BoardFilesDir(call.options);
@@ -167,7 +167,7 @@ ScreenEnd Upload(BoardCall &call)
 ScreenEnd RunFileArea(BoardCall &call)
 {
     if (!TransferProgramsInstalled()) {
-        call.line.Send(MoveTo(22, 1) + "\x1b[0m\x1b[J");
+        call.line.Send(CursorTo(22, 1) + "\x1b[0m\x1b[J");
         call.line.Send("File transfers need lrzsz. Press any key. ");
         return EndForKey(call.line.ReadKey());
     }

@@ -20,7 +20,7 @@ int BoardLine::ReadByte(int timeoutMs)
     if (ready == 0)
         return KEY_IDLE;
     unsigned char c;
-    if (ready < 0 || ReadSome(inFd_, &c, 1) != 1)
+    if (ready < 0 || ReadUpTo(inFd_, &c, 1) != 1)
         return KEY_GONE;
     return c;
 }
@@ -106,7 +106,7 @@ void BoardLine::DrainInput(int quietMs, int limitMs)
     while (std::chrono::steady_clock::now() < end) {
         if (WaitForInput(inFd_, quietMs) != 1)
             return;
-        if (ReadSome(inFd_, junk, sizeof junk) <= 0)
+        if (ReadUpTo(inFd_, junk, sizeof junk) <= 0)
             return;
     }
 }

@@ -21,12 +21,12 @@ ScreenEnd RunLogin(BoardCall &call)
     std::vector<BoardUser> users;
     LoadUsers(BoardUsersFile(call.options), users);
     for (int attempt = 0; attempt < LoginTries; attempt++) {
-        line.Send(MoveTo(LOGIN_ROW, 1) + "\x1b[0m\x1b[J");
+        line.Send(CursorTo(LOGIN_ROW, 1) + "\x1b[0m\x1b[J");
         if (attempt > 0)
             line.Send(AnsiAttr(Attr(LIGHT_RED, BLACK)) + "Wrong user name or password. " +
                       std::to_string(LoginTries - attempt) + " more " +
                       (LoginTries - attempt == 1 ? "try." : "tries.") + "\x1b[0m");
-        line.Send(MoveTo(LOGIN_ROW + 1, 1) + AnsiAttr(Attr(WHITE, BLACK)) + "User name: " +
+        line.Send(CursorTo(LOGIN_ROW + 1, 1) + AnsiAttr(Attr(WHITE, BLACK)) + "User name: " +
                   AnsiAttr(Attr(YELLOW, BLACK)));
         std::string name, password;
         int r = line.ReadText(name, 30, false);

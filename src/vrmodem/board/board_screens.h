@@ -20,4 +20,4 @@ std::string GalleryPiece(int index);
 std::string Vt100DemoScreen();
 
 // A name or password from the options as the welcome screen may show it: printable ASCII only.
-std::string Printable(const std::string &text, size_t maxLength);
+std::string PrintableAscii(const std::string &text, size_t maxLength);

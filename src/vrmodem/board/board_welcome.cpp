@@ -38,7 +38,7 @@ void TitleBar(BoardCanvas &canvas, const char *title)
 
 }
 
-std::string Printable(const std::string &text, size_t maxLength)
+std::string PrintableAscii(const std::string &text, size_t maxLength)
 {
     std::string shown;
     for (char c : text)
@@ -65,10 +65,10 @@ std::string WelcomeScreen(const BoardOptions &options)
     canvas.Text(top + 3, left + 3, "■ a file area: ZMODEM, YMODEM and XMODEM",
                 Attr(LIGHT_CYAN, BLUE));
     int col = canvas.Text(top + 5, left + 2, "Log in as ", inside);
-    canvas.Text(top + 5, col, Printable(options.guestName, 40), shown);
+    canvas.Text(top + 5, col, PrintableAscii(options.guestName, 40), shown);
     col = canvas.Text(top + 6, left + 2, "with the password ", inside);
-    canvas.Text(top + 6, col, Printable(options.guestPassword, 32), shown);
-    return canvas.Render() + MoveTo(LOGIN_ROW, 1);
+    canvas.Text(top + 6, col, PrintableAscii(options.guestPassword, 32), shown);
+    return canvas.Render() + CursorTo(LOGIN_ROW, 1);
 }
 
 std::string MainMenuScreen(const std::string &user)
@@ -84,7 +84,7 @@ std::string MainMenuScreen(const std::string &user)
     };
     BoardCanvas canvas;
     TitleBar(canvas, "Vantorel Demo Board · Main Menu");
-    canvas.Centre(3, "Logged in as " + Printable(user, 30), Attr(GREY, BLACK));
+    canvas.Centre(3, "Logged in as " + PrintableAscii(user, 30), Attr(GREY, BLACK));
     const int top = 6, left = 8, width = 64;
     canvas.Fill(top, left, 10, width, U' ', Attr(GREY, BLACK));
     canvas.Frame(top, left, 10, width, Attr(CYAN, BLACK), "Main Menu", Attr(WHITE, BLACK));
@@ -99,7 +99,7 @@ std::string MainMenuScreen(const std::string &user)
     }
     canvas.Text(18, left, "Press a key in brackets.", Attr(DARK_GREY, BLACK));
     canvas.Text(20, left, "Your choice: ", Attr(WHITE, BLACK));
-    return canvas.Render() + MoveTo(20, left + 13);
+    return canvas.Render() + CursorTo(20, left + 13);
 }
 
 std::string GoodbyeScreen(const std::string &reason)
