@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -60,4 +62,59 @@ int UnixListen(const char *path)
         return -1;
     }
     return fd;
+}
+
+int UnixAccept(int listenFd)
+{
+    int fd;
+    do {
+        fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+int StreamSocketPair(int fds[2])
+{
+    return socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds);
+}
+
+int ClaimSocketPath(const char *path, bool &inUse)
+{
+    inUse = false;
+    sockaddr_un addr;
+    if (!FillAddress(path, addr))
+        return -1;
+    std::string lockPath = std::string(path) + ".lock";
+    int lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (lock < 0)
+        return -1;
+    if (flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        inUse = errno == EWOULDBLOCK;
+        close(lock);
+        return -1;
+    }
+    // A server that takes no lock may still be answering there.
+    struct stat st;
+    if (lstat(path, &st) == 0 && S_ISSOCK(st.st_mode)) {
+        int probe = UnixConnect(path);
+        if (probe >= 0) {
+            close(probe);
+            inUse = true;
+            close(lock);
+            return -1;
+        }
+    }
+    return lock;
+}
+
+void ReleaseSocketPath(const char *path, int lockFd)
+{
+    struct stat st;
+    if (path && lstat(path, &st) == 0 && S_ISSOCK(st.st_mode))
+        unlink(path);
+    if (lockFd >= 0) {
+        if (path)
+            unlink((std::string(path) + ".lock").c_str());
+        close(lockFd);
+    }
 }

@@ -6,6 +6,16 @@
 #include <cstdint>
 #include <string>
 
+// Telnet command bytes and the options this client knows by name.
+enum TelnetByte : uint8_t {
+    TELNET_SE = 240, TELNET_NOP = 241, TELNET_DM = 242, TELNET_GA = 249, TELNET_SB = 250,
+    TELNET_WILL = 251, TELNET_WONT = 252, TELNET_DO = 253, TELNET_DONT = 254, TELNET_IAC = 255,
+};
+enum TelnetOption : uint8_t {
+    TELNET_OPT_BINARY = 0, TELNET_OPT_ECHO = 1, TELNET_OPT_SGA = 3, TELNET_OPT_TTYPE = 24,
+    TELNET_OPT_NAWS = 31,
+};
+
 class TelnetClient {
 public:
     explicit TelnetClient(int rows = 24, int columns = 80);
@@ -25,6 +35,35 @@ public:
     bool BinaryOut() const;      // we may send binary
     bool BinaryIn() const;       // the server sends binary
 
+    // Whether an option is on in our direction (we WILL) or the server's (it WILL).
+    bool LocalOption(uint8_t option) const { return us_[option] == Yes; }
+    bool RemoteOption(uint8_t option) const { return him_[option] == Yes; }
+
+    // A new window size; the IAC SB NAWS to send when the server has asked for sizes, or "".
+    std::string Resize(int rows, int columns);
+
+    // The longest subnegotiation kept; longer ones are read to their end and dropped.
+    static constexpr size_t SUBNEGOTIATION_LIMIT = 64;
+    size_t HeldBytes() const { return sb_.size(); }
+
 private:
+    // Per option and side, the state of RFC 1143's Q method. We never ask to turn an option
+    // off, so the queued "opposite" request never arises and is left out.
+    enum OptionState : uint8_t { No, Yes, WantYes };
+    enum Parse : uint8_t { InData, AfterIac, AfterVerb, AfterSb, InSub, InSubIac };
+
+    void Deliver(uint8_t byte, std::string &data);
+    void Command(uint8_t byte, std::string &data);
+    void Negotiate(uint8_t verb, uint8_t option, std::string &reply);
+    void Subnegotiation(std::string &reply);
+    void Ask(OptionState &state, uint8_t verb, uint8_t option, std::string &out);
+    void WindowSize(std::string &out) const;
+
     int rows_, columns_;
+    OptionState us_[256] = {}, him_[256] = {};
+    Parse parse_ = InData;
+    uint8_t verb_ = 0, sbOption_ = 0;
+    bool sbOverflow_ = false;
+    bool crIn_ = false;     // the last data byte from the network was a CR
+    std::string sb_;
 };

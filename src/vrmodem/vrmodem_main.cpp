@@ -1,8 +1,7 @@
 // vrmodem: a Hayes-compatible modem on the network, reached through a named pipe or a pty.
-#include <cstdio>
+#include "vrmodem/run_modem.h"
 
-int main(int, char **)
+int main(int argc, char **argv)
 {
-    std::fprintf(stderr, "vrmodem: not built yet\n");
-    return 1;
+    return RunModemProgram(argc, argv);
 }

@@ -19,6 +19,7 @@ mkdir -p "$out"
 # The sources a target is built from, under src/; a target not listed is an emulation's.
 declare -A target_sources=(
   [at_engine]="vrmodem/at_engine.cpp"
+  [telnet]="vrmodem/telnet.cpp"
 )
 emulation_sources=(
   "$root/src/screen/term_screen.cpp"

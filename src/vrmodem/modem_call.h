@@ -1,0 +1,64 @@
+// One call of the modem, from dialing to hang-up: a TCP connection (raw, or telnet through
+// TelnetClient) or the demo board running in a child process on a socket pair.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/tcp_dial.h"
+#include "vrmodem/modem_directory.h"
+#include "vrmodem/telnet.h"
+
+struct CallSettings {
+    int rows = 24;
+    std::string boardDir = "board";
+    std::string program = "/proc/self/exe";  // started with --board for a call to the board
+};
+
+class ModemCall {
+public:
+    enum class Progress { Dialing, Up, Busy, NoAnswer, NoCarrier };
+
+    ModemCall() = default;
+    ModemCall(const ModemCall &) = delete;
+    ModemCall &operator=(const ModemCall &) = delete;
+    ~ModemCall() { HangUp(); }
+
+    // Starts a call to target; the answer must come within waitMs of nowMs.
+    void Dial(const DialTarget &target, const CallSettings &settings, int64_t nowMs, int waitMs);
+    // While dialing: how it stands at nowMs. Once Up, the call carries data.
+    Progress Advance(int64_t nowMs);
+    bool Dialing() const { return dialing_; }
+    bool Up() const { return fd_ >= 0 && !dialing_; }
+    int64_t DeadlineMs() const { return deadlineMs_; }
+
+    // The descriptor to wait on and for what: while dialing, the dial's; once up, the
+    // connection's (readable when wantData, writable when something waits to go out, and its
+    // end in any case).
+    int PollFd() const;
+    short PollEvents(bool wantData) const;
+
+    // Reads at most room bytes from the remote side; its data for the client is appended to
+    // toClient. false when the remote side has gone (what it sent before is delivered).
+    bool Receive(std::string &toClient, size_t room);
+    // Queues what the client sent for the remote side.
+    void Send(const uint8_t *bytes, size_t n);
+    // Writes what waits for the remote side; false when it has gone.
+    bool Flush();
+    size_t Pending() const { return toRemote_.size(); }
+
+    void HangUp();
+    const char *KindName() const;
+    int ChildPid() const { return child_; }  // the board's process while it runs
+
+private:
+    void StartBoard(const CallSettings &settings);
+    TcpDial dial_;
+    DialTarget target_;
+    std::unique_ptr<TelnetClient> telnet_;
+    std::string toRemote_;
+    int fd_ = -1;
+    int child_ = -1;
+    bool dialing_ = false;
+    int64_t deadlineMs_ = 0;
+};

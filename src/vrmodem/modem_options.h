@@ -1,0 +1,23 @@
+// vrmodem's command line.
+#pragma once
+#include <string>
+
+struct ModemOptions {
+    std::string pipe = "\\PIPE\\VRMODEM";
+    std::string pty;                        // a link to create; serve a pty instead of the pipe
+    std::string directory = "VRMODEM.DIR";
+    std::string boardDir = "board";
+    long speed = 38400;
+    int rows = 24;
+    bool exitWithParent = false;
+    bool verbose = false;
+    bool board = false;                     // serve the demo board on stdin/stdout
+    bool help = false;
+};
+
+// Fills options from argv. "" when the line is good, else the message to show (one line,
+// without the program's name).
+std::string ParseModemOptions(int argc, const char *const argv[], ModemOptions &options);
+
+// The text of --help.
+const char *ModemUsage();

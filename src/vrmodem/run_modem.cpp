@@ -1,0 +1,62 @@
+#include "vrmodem/run_modem.h"
+
+#include <cstdio>
+
+#include "platform/process_control.h"
+#include "vrmodem/board/demo_board.h"
+#include "vrmodem/modem_options.h"
+#include "vrmodem/modem_server.h"
+
+namespace {
+
+int RunBoard(const ModemOptions &options)
+{
+    IgnoreBrokenPipes();
+    BoardOptions board;
+    board.directory = options.boardDir;
+    board.rows = options.rows;
+    return RunDemoBoard(0, 1, board);
+}
+
+int Serve(const ModemOptions &options)
+{
+    if (options.exitWithParent && EndWithParent() != 0)
+        return 0;
+    IgnoreBrokenPipes();
+    MakeFilesPrivate();
+    int stopFd = CatchEndSignals();
+    if (stopFd < 0) {
+        std::fprintf(stderr, "vrmodem: cannot set up its signals\n");
+        return 1;
+    }
+    ModemServer server(options);
+    std::string error = server.Open();
+    if (!error.empty()) {
+        std::fprintf(stderr, "vrmodem: %s\n", error.c_str());
+        return 1;
+    }
+    if (server.Line().IsPty()) {
+        std::printf("%s\n", server.Line().SlavePath().c_str());
+        std::fflush(stdout);
+    }
+    server.Run(stopFd);
+    server.Close();
+    return 0;
+}
+
+}
+
+int RunModemProgram(int argc, const char *const argv[])
+{
+    ModemOptions options;
+    std::string error = ParseModemOptions(argc, argv, options);
+    if (!error.empty()) {
+        std::fprintf(stderr, "vrmodem: %s\nTry 'vrmodem --help' for more information.\n", error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(ModemUsage(), stdout);
+        return 0;
+    }
+    return options.board ? RunBoard(options) : Serve(options);
+}
