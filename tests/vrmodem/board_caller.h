@@ -29,6 +29,27 @@ public:
             close(boardFd);
         });
     }
+    // The built program serves the call as the modem starts it: "vrmodem --board".
+    BoardCaller(const std::string &boardDir, const char *program)
+    {
+        int fds[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+            return;
+        fd_ = fds[0];
+        const char *argv[] = {program, "--board", "--board-dir", boardDir.c_str(), nullptr};
+        int pid = StartChildOnDescriptors(argv, fds[1], fds[1], nullptr);
+        close(fds[1]);
+        board_ = std::thread([this, pid] {
+            // Bounded: a board that never ends fails the test instead of hanging it.
+            for (int i = 0; i < 1200 && pid > 0; i++) {
+                if (ChildHasEnded(pid, &result_) != 0)
+                    return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            KillChild(pid);
+            result_ = -3;
+        });
+    }
     ~BoardCaller()
     {
         HangUp();

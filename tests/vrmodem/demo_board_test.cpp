@@ -166,6 +166,20 @@ TEST_F(BoardTest, DownloadNamesMustBeOnTheList)
     }
 }
 
+TEST_F(BoardTest, TheModemProgramServesTheBoard)
+{
+    {
+        BoardCaller caller(options.directory, VR_BINARY_DIR "/vrmodem");
+        ASSERT_TRUE(caller.LogIn()) << caller.Tail();
+        caller.Type("g");
+        ASSERT_TRUE(caller.WaitFor("Thanks for calling"));
+        EXPECT_EQ(caller.Result(), 0);
+    }
+    BoardCaller caller(options.directory, VR_BINARY_DIR "/vrmodem");
+    ASSERT_TRUE(caller.LogIn()) << caller.Tail();
+    EXPECT_EQ(caller.HangUp(), 1);
+}
+
 TEST(BoardUploadNames, OnlyPlainNamesInsideTheFolder)
 {
     struct Case {
