@@ -7,6 +7,7 @@
 #include "vrmodem/board/board_directory.h"
 #include "vrmodem/board/board_transfer.h"
 #include "vrmodem/board/board_users.h"
+#include "vrmodem/modem_call.h"
 
 namespace fs = std::filesystem;
 
@@ -178,6 +179,29 @@ TEST_F(BoardTest, TheModemProgramServesTheBoard)
     BoardCaller caller(options.directory, VR_BINARY_DIR "/vrmodem");
     ASSERT_TRUE(caller.LogIn()) << caller.Tail();
     EXPECT_EQ(caller.HangUp(), 1);
+}
+
+TEST_F(BoardTest, TheModemStartsTheBoardWithItsGuestPassword)
+{
+    CallSettings settings;
+    settings.program = VR_BINARY_DIR "/vrmodem";
+    settings.boardDir = options.directory;
+    settings.guestPassword = "sesame";
+    DialTarget board;
+    board.kind = CallKind::Board;
+    ModemCall call;
+    call.Dial(board, settings, 0, 1000);
+    ASSERT_EQ(call.Advance(0), ModemCall::Progress::Up);
+    std::string welcome;
+    for (int i = 0; i < 1000 && welcome.find("User name: ") == std::string::npos; ++i) {
+        WaitForInput(call.PollFd(), 20);
+        ASSERT_TRUE(call.Receive(welcome, 4096));
+    }
+    EXPECT_NE(welcome.find("sesame"), std::string::npos) << "shown on the welcome screen";
+    std::vector<BoardUser> users;
+    ASSERT_TRUE(LoadUsers(options.directory + "/users.txt", users));
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_TRUE(PasswordMatches("sesame", users[0].hash));
 }
 
 TEST(BoardUploadNames, OnlyPlainNamesInsideTheFolder)
