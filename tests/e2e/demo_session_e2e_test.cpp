@@ -113,24 +113,14 @@ void AskForDownload(TmuxSession &tmux, const std::string &name, const std::strin
     tmux.Keys(protocolKey);
 }
 
-// tmux, and a vrmodem whose demo board greets a caller (not the stand-in of an early build).
-bool CanRun()
-{
-    if (TmuxSession::Run("command -v tmux") != 0)
-        return false;
-    ScratchDir board("vrdemoboard");
-    const std::string greeting = TmuxSession::Output(
-        "'" + std::string(VR_BINARY_DIR) + "/vrmodem' --board --board-dir '" + board.Path() +
-        "/board' </dev/null 2>/dev/null");
-    return greeting.find("Welcome, caller!") != std::string::npos;
-}
+bool CanRun() { return TmuxSession::Run("command -v tmux") == 0; }
 
 }  // namespace
 
 TEST(DemoSession, TheReadmeCommandReachesTheDemoBoardAndQuittingEndsTheModem)
 {
     if (!CanRun())
-        GTEST_SKIP() << "needs tmux, and vrmodem with its demo board built";
+        GTEST_SKIP() << "no tmux";
     ScratchDir scratch("vrdemo");
     ASSERT_FALSE(scratch.Path().empty());
     ModemReaper reaper{scratch.Path()};
@@ -176,7 +166,7 @@ TEST(DemoSession, TheReadmeCommandReachesTheDemoBoardAndQuittingEndsTheModem)
 TEST(DemoSession, ASecondDemoOnTheSamePipeSaysSoAndLeavesTheFirstRunning)
 {
     if (!CanRun())
-        GTEST_SKIP() << "needs tmux, and vrmodem with its demo board built";
+        GTEST_SKIP() << "no tmux";
     ScratchDir scratch("vrdemo");
     ASSERT_FALSE(scratch.Path().empty());
     ModemReaper reaper{scratch.Path()};
@@ -200,7 +190,7 @@ TEST(DemoSession, ASecondDemoOnTheSamePipeSaysSoAndLeavesTheFirstRunning)
 TEST(DemoSession, DownloadsFromTheDemoBoardArriveWhole)
 {
     if (!CanRun())
-        GTEST_SKIP() << "needs tmux, and vrmodem with its demo board built";
+        GTEST_SKIP() << "no tmux";
     ScratchDir scratch("vrdemo");
     ASSERT_FALSE(scratch.Path().empty());
     ModemReaper reaper{scratch.Path()};
@@ -239,7 +229,7 @@ TEST(DemoSession, DownloadsFromTheDemoBoardArriveWhole)
 TEST(DemoSession, AnUploadToTheDemoBoardArrivesWhole)
 {
     if (!CanRun())
-        GTEST_SKIP() << "needs tmux, and vrmodem with its demo board built";
+        GTEST_SKIP() << "no tmux";
     ScratchDir scratch("vrdemo");
     ASSERT_FALSE(scratch.Path().empty());
     ModemReaper reaper{scratch.Path()};
