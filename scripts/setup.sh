@@ -9,7 +9,7 @@ PACKAGES=(
   regina-rexx libregina3-dev
   libfltk1.3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libvterm-dev
+  libvterm-dev libcrypt-dev
   lrzsz tmux socat vttest minicom
   xvfb xauth imagemagick
 )

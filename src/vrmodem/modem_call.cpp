@@ -30,7 +30,8 @@ void ModemCall::StartBoard(const CallSettings &settings)
     if (StreamSocketPair(pair) != 0)
         return;
     child_ = SpawnOnDescriptor({settings.program, "--board", "--board-dir", settings.boardDir,
-                                "--rows", std::to_string(settings.rows)}, pair[1]);
+                                "--rows", std::to_string(settings.rows), "--guest-password",
+                                settings.guestPassword}, pair[1]);
     CloseFd(pair[1]);
     if (child_ < 0) {
         CloseFd(pair[0]);

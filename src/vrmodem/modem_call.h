@@ -6,12 +6,14 @@
 #include <string>
 
 #include "platform/tcp_dial.h"
+#include "vrmodem/board/demo_board.h"
 #include "vrmodem/modem_directory.h"
 #include "vrmodem/telnet.h"
 
 struct CallSettings {
     int rows = 24;
     std::string boardDir = "board";
+    std::string guestPassword = BoardOptions().guestPassword;
     std::string program = "/proc/self/exe";  // started with --board for a call to the board
 };
 

@@ -20,6 +20,7 @@ const OptionRow Rows[] = {
     {"--pty", Value::Text, 0, 0, [](ModemOptions &o, const char *t, long) { o.pty = t; }},
     {"--directory", Value::Text, 0, 0, [](ModemOptions &o, const char *t, long) { o.directory = t; }},
     {"--board-dir", Value::Text, 0, 0, [](ModemOptions &o, const char *t, long) { o.boardDir = t; }},
+    {"--guest-password", Value::Text, 0, 0, [](ModemOptions &o, const char *t, long) { o.guestPassword = t; }},
     {"--speed", Value::Number, 300, 4000000, [](ModemOptions &o, const char *, long n) { o.speed = n; }},
     {"--rows", Value::Number, 2, 255, [](ModemOptions &o, const char *, long n) { o.rows = static_cast<int>(n); }},
     {"--exit-with-parent", Value::None, 0, 0, [](ModemOptions &o, const char *, long) { o.exitWithParent = true; }},
@@ -102,6 +103,9 @@ const char *ModemUsage()
            "                     \"number  host[:port]  telnet|raw|board\", '#' starts a comment.\n"
            "                     Without the file only the demo board, 555-0100, answers\n"
            "  --board-dir DIR    the demo board's own directory (default ./board)\n"
+           "  --guest-password WORD\n"
+           "                     the password of the demo board's guest account, shown on\n"
+           "                     its welcome screen (default demo)\n"
            "  --speed BPS        the speed reported in CONNECT (default 38400)\n"
            "  --rows N           the window size given to telnet hosts, 80 x N (default 24)\n"
            "  --exit-with-parent end when the program that started vrmodem ends\n"

@@ -2,11 +2,14 @@
 #pragma once
 #include <string>
 
+#include "vrmodem/board/demo_board.h"
+
 struct ModemOptions {
     std::string pipe = "\\PIPE\\VRMODEM";
     std::string pty;                        // a link to create; serve a pty instead of the pipe
     std::string directory = "VRMODEM.DIR";
     std::string boardDir = "board";
+    std::string guestPassword = BoardOptions().guestPassword;  // the demo board's guest account
     long speed = 38400;
     int rows = 24;
     bool exitWithParent = false;

@@ -23,6 +23,7 @@ ModemServer::ModemServer(const ModemOptions &options) : options_(options), engin
 {
     settings_.rows = options.rows;
     settings_.boardDir = options.boardDir;
+    settings_.guestPassword = options.guestPassword;
 }
 
 std::string ModemServer::Open()

@@ -15,6 +15,7 @@ int RunBoard(const ModemOptions &options)
     BoardOptions board;
     board.directory = options.boardDir;
     board.rows = options.rows;
+    board.guestPassword = options.guestPassword;
     return RunDemoBoard(0, 1, board);
 }
 

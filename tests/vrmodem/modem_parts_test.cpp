@@ -116,8 +116,11 @@ TEST(ModemOptions, CommandLinesAreReadOrRefusedWithAReason)
             EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
     ModemOptions options;
-    const char *argv[] = {"vrmodem", "--speed", "9600", "--rows=50", "--pty", "/tmp/link"};
-    ASSERT_EQ(ParseModemOptions(6, argv, options), "");
+    EXPECT_EQ(options.guestPassword, "demo");
+    const char *argv[] = {"vrmodem", "--speed", "9600", "--rows=50", "--pty", "/tmp/link",
+                          "--guest-password", "sesame"};
+    ASSERT_EQ(ParseModemOptions(8, argv, options), "");
+    EXPECT_EQ(options.guestPassword, "sesame");
     EXPECT_EQ(options.speed, 9600);
     EXPECT_EQ(options.rows, 50);
     EXPECT_EQ(options.pty, "/tmp/link");

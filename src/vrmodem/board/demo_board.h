@@ -9,6 +9,9 @@ struct BoardOptions {
     std::string directory;               // the board's files: downloads, uploads, its user list
     size_t uploadLimit = 4 * 1024 * 1024; // bytes; a bigger upload is refused and removed
     int rows = 24;
+    std::string guestName = "guest";     // the demo account shown on the welcome screen
+    std::string guestPassword = "demo";
+    int idleSeconds = 300;               // no key for this long says goodbye
 };
 
 // Serves one caller on inFd/outFd until the caller says goodbye or hangs up. 0 at a goodbye,
