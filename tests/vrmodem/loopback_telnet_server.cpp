@@ -62,6 +62,16 @@ const char *VerbName(uint8_t verb)
 LoopbackTelnetServer::LoopbackTelnetServer(std::string payload, size_t echoBytes)
     : payload_(std::move(payload)), echoBytes_(echoBytes)
 {
+    Listen();
+}
+
+LoopbackTelnetServer::LoopbackTelnetServer(int relayFd) : echoBytes_(0), relayFd_(relayFd)
+{
+    Listen();
+}
+
+void LoopbackTelnetServer::Listen()
+{
     listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -81,6 +91,7 @@ LoopbackTelnetServer::~LoopbackTelnetServer()
 {
     Join();
     if (listener_ >= 0) close(listener_);
+    if (relayFd_ >= 0) close(relayFd_);
 }
 
 void LoopbackTelnetServer::Join()
@@ -104,6 +115,25 @@ void LoopbackTelnetServer::Serve()
     close(fd);
 }
 
+// Binary both ways and the window size known: the board's part of the call can begin.
+bool LoopbackTelnetServer::Ready() const
+{
+    return us_[TELNET_OPT_BINARY] == Yes && him_[TELNET_OPT_BINARY] == Yes && sizeReceived_;
+}
+
+// What the relayed program wrote goes to the client, IAC doubled.
+bool LoopbackTelnetServer::Relay(int fd, bool &ended)
+{
+    char buf[4096];
+    ssize_t n = read(relayFd_, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) return true;
+    if (n <= 0) {
+        ended = true;
+        return true;
+    }
+    return WriteAll(fd, Doubled(std::string(buf, size_t(n))));
+}
+
 bool LoopbackTelnetServer::Converse(int fd)
 {
     std::string out;
@@ -119,28 +149,45 @@ bool LoopbackTelnetServer::Converse(int fd)
     uint8_t verb = 0, sbOption = 0;
     std::string sb;
     bool payloadSent = false;
-    while (echoed_.size() < echoBytes_ || !payloadSent) {
-        if (!WaitReadable(fd)) {
-            failure_ = "the client fell silent";
+    const bool relaying = relayFd_ >= 0;
+    for (;;) {
+        if (!relaying && payloadSent && echoed_.size() >= echoBytes_) return true;
+        pollfd p[2] = {{fd, POLLIN, 0}, {relayFd_, short(Ready() ? POLLIN : 0), 0}};
+        int r = poll(p, relaying ? 2 : 1, QUIET_LIMIT_MS);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+            failure_ = "the call fell silent";
             return false;
         }
+        if (relaying && Ready() && p[1].revents) {
+            bool ended = false;
+            if (!Relay(fd, ended)) return false;
+            if (ended) return true;
+        }
+        if (!p[0].revents) continue;
         uint8_t buf[4096];
         ssize_t n = recv(fd, buf, sizeof buf, 0);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) return relaying;
         out.clear();
-        std::string echo;
+        std::string data;
         for (ssize_t i = 0; i < n; ++i) {
             uint8_t b = buf[i];
             switch (parse) {
             case Data:
-                if (b == TELNET_IAC) parse = Iac;
-                else echo += char(b);
+                if (b == TELNET_IAC) {
+                    parse = Iac;
+                } else if (!(crFromClient_ && b == 0)) {
+                    data += char(b);
+                }
+                // Outside binary the client ends a bare CR with a NUL that is not data.
+                crFromClient_ = b == '\r' && him_[TELNET_OPT_BINARY] != Yes;
                 break;
             case Iac:
                 parse = Data;
                 if (b == TELNET_IAC) {
-                    echo += char(b);
+                    data += char(b);
+                    crFromClient_ = false;
                 } else if (b >= TELNET_WILL) {
                     verb = b;
                     parse = Verb;
@@ -172,16 +219,18 @@ bool LoopbackTelnetServer::Converse(int fd)
                 break;
             }
         }
-        if (!payloadSent && us_[TELNET_OPT_BINARY] == Yes && him_[TELNET_OPT_BINARY] == Yes &&
-            sizeReceived_) {
+        if (!relaying && !payloadSent && Ready()) {
             out += Doubled(payload_);
             payloadSent = true;
         }
-        echoed_ += echo;
-        out += Doubled(echo);
+        if (relaying) {
+            if (!WriteAll(fd, out) || !WriteAll(relayFd_, data)) return false;
+            continue;
+        }
+        echoed_ += data;
+        out += Doubled(data);
         if (!WriteAll(fd, out)) return false;
     }
-    return true;
 }
 
 // The server side of RFC 1143: only a change of state is answered.

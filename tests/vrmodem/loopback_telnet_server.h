@@ -1,8 +1,9 @@
 // A telnet server on 127.0.0.1 for the tests, negotiating as a board does: it offers to echo
 // and to suppress go-ahead, asks for binary from the client and for its window size. Once the
-// client has agreed to binary both ways and sent its size, it sends a payload (IAC doubled),
-// then echoes every data byte it receives until it has echoed the number asked for, and
-// closes. It takes one connection, in a thread of its own.
+// client has agreed to binary both ways and sent its size, it either sends a payload (IAC
+// doubled), echoes every data byte it receives until it has echoed the number asked for and
+// closes; or it relays the data between the client and a program on relayFd (a transfer
+// program, say) until either ends. It takes one connection, in a thread of its own.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,7 @@
 class LoopbackTelnetServer {
 public:
     LoopbackTelnetServer(std::string payload, size_t echoBytes);
+    explicit LoopbackTelnetServer(int relayFd);   // a socket; the server closes it
     ~LoopbackTelnetServer();
 
     int Port() const { return port_; }
@@ -35,16 +37,21 @@ public:
 
 private:
     enum State : uint8_t { No, Yes, WantYes };
+    void Listen();
     void Serve();
     bool Converse(int fd);
+    bool Ready() const;
+    bool Relay(int fd, bool &ended);
     void Negotiate(uint8_t verb, uint8_t option, std::string &out);
     void Subnegotiation(uint8_t option, const std::string &payload);
 
     std::string payload_;
     size_t echoBytes_;
+    int relayFd_ = -1;
     int listener_ = -1, port_ = 0;
     State us_[256] = {}, him_[256] = {};
     bool sizeReceived_ = false;
+    bool crFromClient_ = false;   // the last data byte was a CR, outside binary
     std::vector<std::string> received_;
     std::string echoed_, failure_;
     std::thread thread_;
