@@ -205,8 +205,10 @@ TEST(DemoSession, DownloadsFromTheDemoBoardArriveWhole)
     const std::string binary = ReadAll(boardFiles + "allbytes.bin");
     ASSERT_GT(binary.size(), 100000u);
     EXPECT_TRUE(Arrives(demo + "/downloads/allbytes.bin", binary)) << tmux.Screen();
+    ASSERT_TRUE(tmux.WaitFor("Download complete.", 20000)) << "the board's word survives the "
+                                                              "end of the transfer\n" << tmux.Screen();
     tmux.Keys("Enter");
-    ASSERT_TRUE(tmux.WaitFor("[D] Download", 20000)) << "the board goes on\n" << tmux.Screen();
+    ASSERT_TRUE(tmux.WaitGone("Press any key.")) << "the board goes on\n" << tmux.Screen();
 
     // YMODEM through the receive menu (PgDn), the protocol picked by its hot key.
     AskForDownload(tmux, "welcome.txt", "y");
@@ -217,8 +219,9 @@ TEST(DemoSession, DownloadsFromTheDemoBoardArriveWhole)
     const std::string text = ReadAll(boardFiles + "welcome.txt");
     ASSERT_FALSE(text.empty());
     EXPECT_TRUE(Arrives(demo + "/downloads/welcome.txt", text)) << tmux.Screen();
+    ASSERT_TRUE(tmux.WaitFor("Download complete.", 20000)) << tmux.Screen();
     tmux.Keys("Enter");
-    ASSERT_TRUE(tmux.WaitFor("[D] Download", 20000)) << tmux.Screen();
+    ASSERT_TRUE(tmux.WaitGone("Press any key.")) << tmux.Screen();
 
     ExitThroughCommandMenu(tmux);
     EXPECT_TRUE(tmux.WaitFor("EXITED=0", 15000)) << tmux.Screen();
@@ -256,8 +259,9 @@ TEST(DemoSession, AnUploadToTheDemoBoardArrivesWhole)
     tmux.Keys("Enter");
     tmux.Keys("Enter");
     EXPECT_TRUE(Arrives(demo + "/board/uploads/UPLOAD.BIN", upload)) << tmux.Screen();
+    ASSERT_TRUE(tmux.WaitFor("Upload complete.", 20000)) << tmux.Screen();
     tmux.Keys("Enter");
-    ASSERT_TRUE(tmux.WaitFor("[D] Download", 20000)) << tmux.Screen();
+    ASSERT_TRUE(tmux.WaitGone("Press any key.")) << tmux.Screen();
 
     ExitThroughCommandMenu(tmux);
     EXPECT_TRUE(tmux.WaitFor("EXITED=0", 15000)) << tmux.Screen();

@@ -52,6 +52,17 @@ public:
         return false;
     }
 
+    // Waits until text is no longer on the screen; false after the time-out.
+    bool WaitGone(const std::string &text, int ms = 10000) const
+    {
+        for (int waited = 0; waited < ms; waited += 50) {
+            if (Screen().find(text) == std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
     static int Run(const std::string &cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()); }
     static std::string Output(const std::string &cmd)
     {

@@ -81,8 +81,10 @@ TransferOutcome RunTransfer(BoardLine &line, const TransferRequest &request)
             // A program that gave up may leave the caller's side waiting: cancel that too.
             if (status != 0)
                 line.Send(CancelSequence);
-            // Whatever the protocol leaves on the line ("OO", repeated frames) is not keys.
-            line.DrainInput(300, 3000);
+            // Whatever the protocol leaves on the line ("OO", repeated frames) is not keys. The
+            // quiet wait also gives the caller's program time to close its transfer window and
+            // clear its line before the board speaks again, so the outcome is not lost.
+            line.DrainInput(2000, 5000);
             // An upload that finished between two looks may still be too big.
             if (request.uploadLimit > 0 && NewBytes(request.workDir, before) > request.uploadLimit) {
                 RemoveNewFiles(request.workDir, before);

@@ -77,7 +77,7 @@ std::string MainMenuScreen(const std::string &user)
         const char *key, *text, *about;
     };
     static const Choice choices[] = {
-        {"V", "VT-100 demo screen", "line drawing, scrolling regions"},
+        {"V", "VT-100 demo screen", "set your terminal to VT-100 first"},
         {"A", "ANSI art gallery", "CP437 blocks in sixteen colours"},
         {"F", "File area", "ZMODEM downloads and uploads"},
         {"G", "Goodbye", "hang up"},

@@ -27,6 +27,9 @@ int RunDemoBoard(int inFd, int outFd, const BoardOptions &options)
         return 2;
     }
     BoardCall call{line, options, {}, {}};
+    // A board picks up a moment after the modems connect: the caller's dialer clears its line
+    // right after CONNECT, and what it sends meanwhile is not a key.
+    line.DrainInput(700, 700);
     line.Send(WelcomeScreen(options));
     ScreenEnd end = RunLogin(call);
     if (end == ScreenEnd::Back)
