@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/spawn_defaults.h"
+
 extern char **environ;
 
 int StartChildOnDescriptors(const char *const argv[], int inFd, int outFd, const char *workDir)
@@ -24,16 +26,7 @@ int StartChildOnDescriptors(const char *const argv[], int inFd, int outFd, const
         posix_spawn_file_actions_addchdir_np(&actions, workDir);
 
     posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t defaults, noMask;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGQUIT);
-    sigaddset(&defaults, SIGPIPE);
-    sigemptyset(&noMask);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setsigmask(&attr, &noMask);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    InitChildSpawnAttributes(attr);
 
     pid_t pid = -1;
     int rc = posix_spawnp(&pid, argv[0], &actions, &attr, const_cast<char *const *>(argv),

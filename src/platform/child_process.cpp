@@ -8,7 +8,23 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/spawn_defaults.h"
+
 extern char **environ;
+
+void InitChildSpawnAttributes(posix_spawnattr_t &attr)
+{
+    posix_spawnattr_init(&attr);
+    sigset_t defaults, noMask;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGQUIT);
+    sigaddset(&defaults, SIGPIPE);
+    sigemptyset(&noMask);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setsigmask(&attr, &noMask);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+}
 
 int RunChildProcess(const char *const argv[])
 {
@@ -22,16 +38,7 @@ int RunChildProcess(const char *const argv[])
     sigaction(SIGQUIT, &ignore, &oldQuit);
 
     posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t defaults, noMask;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGQUIT);
-    sigaddset(&defaults, SIGPIPE);
-    sigemptyset(&noMask);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setsigmask(&attr, &noMask);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    InitChildSpawnAttributes(attr);
 
     pid_t pid = -1;
     int rc = posix_spawnp(&pid, argv[0], nullptr, &attr, const_cast<char *const *>(argv), environ);

@@ -11,6 +11,18 @@
 
 #include "vrmodem/telnet.h"
 
+bool SendWhole(int fd, const std::string &s)
+{
+    size_t done = 0;
+    while (done < s.size()) {
+        ssize_t n = send(fd, s.data() + done, s.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
 namespace {
 
 // A stuck peer fails the test instead of hanging it.
@@ -23,18 +35,6 @@ bool WaitReadable(int fd)
     do r = poll(&p, 1, QUIET_LIMIT_MS);
     while (r < 0 && errno == EINTR);
     return r > 0;
-}
-
-bool WriteAll(int fd, const std::string &s)
-{
-    size_t done = 0;
-    while (done < s.size()) {
-        ssize_t n = send(fd, s.data() + done, s.size() - done, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += size_t(n);
-    }
-    return true;
 }
 
 std::string Doubled(const std::string &s)
@@ -131,7 +131,7 @@ bool LoopbackTelnetServer::Relay(int fd, bool &ended)
         ended = true;
         return true;
     }
-    return WriteAll(fd, Doubled(std::string(buf, size_t(n))));
+    return SendWhole(fd, Doubled(std::string(buf, size_t(n))));
 }
 
 bool LoopbackTelnetServer::Converse(int fd)
@@ -143,7 +143,7 @@ bool LoopbackTelnetServer::Converse(int fd)
         out += std::string{char(TELNET_IAC), char(TELNET_WILL), char(option)};
     for (uint8_t option : {TELNET_OPT_BINARY, TELNET_OPT_NAWS})
         out += std::string{char(TELNET_IAC), char(TELNET_DO), char(option)};
-    if (!WriteAll(fd, out)) return false;
+    if (!SendWhole(fd, out)) return false;
 
     enum { Data, Iac, Verb, SbOption, Sb, SbIac } parse = Data;
     uint8_t verb = 0, sbOption = 0;
@@ -224,12 +224,12 @@ bool LoopbackTelnetServer::Converse(int fd)
             payloadSent = true;
         }
         if (relaying) {
-            if (!WriteAll(fd, out) || !WriteAll(relayFd_, data)) return false;
+            if (!SendWhole(fd, out) || !SendWhole(relayFd_, data)) return false;
             continue;
         }
         echoed_ += data;
         out += Doubled(data);
-        if (!WriteAll(fd, out)) return false;
+        if (!SendWhole(fd, out)) return false;
     }
 }
 

@@ -11,6 +11,9 @@
 #include <thread>
 #include <vector>
 
+// Sends all of s on a socket; false when the peer went away.
+bool SendWhole(int fd, const std::string &s);
+
 class LoopbackTelnetServer {
 public:
     LoopbackTelnetServer(std::string payload, size_t echoBytes);

@@ -34,18 +34,6 @@ int ConnectLoopback(int port)
     return fd;
 }
 
-bool SendAll(int fd, const std::string &s)
-{
-    size_t done = 0;
-    while (done < s.size()) {
-        ssize_t n = send(fd, s.data() + done, s.size() - done, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
 // Every byte value, then the pairs that telnet's encodings care about.
 std::string AllBytes()
 {
@@ -65,7 +53,7 @@ TEST(TelnetSocket, NegotiatesWithABoardAndPassesEveryByteBothWays)
     ASSERT_GE(fd, 0);
 
     TelnetClient telnet(25, 80);
-    ASSERT_TRUE(SendAll(fd, telnet.Greeting()));
+    ASSERT_TRUE(SendWhole(fd, telnet.Greeting()));
     std::string data;
     bool sent = false;
     for (;;) {
@@ -83,7 +71,7 @@ TEST(TelnetSocket, NegotiatesWithABoardAndPassesEveryByteBothWays)
             telnet.ToNetwork(reinterpret_cast<const uint8_t *>(all.data()), all.size(), reply);
             sent = true;
         }
-        ASSERT_TRUE(SendAll(fd, reply));
+        ASSERT_TRUE(SendWhole(fd, reply));
     }
     close(fd);
     server.Join();
