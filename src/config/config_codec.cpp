@@ -269,7 +269,8 @@ void DecodeConfig(ConfigRecord &cfg, const uint8_t *in, size_t size)
     // of a field, keeps its value in memory.
     uint8_t image[CFG_FILE_SIZE];
     EncodeAll(cfg, image);
-    std::memcpy(image, in, size < CFG_FILE_SIZE ? size : CFG_FILE_SIZE);
+    if (size > 0)
+        std::memcpy(image, in, size < CFG_FILE_SIZE ? size : CFG_FILE_SIZE);
     DecodeRows(ConfigFields, &cfg, image);
     for (size_t i = 0; i < ProtocolRows; i++)
         DecodeProtocolEntry(cfg.ProtocolTable[i], image + CFG_PROTOCOL_TABLE + i * CFG_PROTOCOL_ROW);

@@ -2,9 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "config/config_defaults.h"
 #include "config/config_ranges.h"
@@ -20,37 +17,18 @@ std::vector<std::string> LastMended;
 int LoadConfigFile(ConfigRecord &cfg, const std::string &path, std::string &error)
 {
     const std::string name = ResolveNoCase(path);
-    // Non-blocking so that a FIFO of that name cannot hang start-up.
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
-        return -1;
-    }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        error = "cannot read " + path + ": not a regular file";
-        return -1;
-    }
-    uint8_t image[CFG_FILE_SIZE];
-    size_t got = 0;
+    std::vector<uint8_t> image;
     int readErrno = 0;
-    while (got < sizeof image) {
-        const ssize_t n = ::read(fd, image + got, sizeof image - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            readErrno = errno;
-        if (n <= 0)
-            break;
-        got += static_cast<size_t>(n);
+    if (ReadRegularFile(name, CFG_FILE_SIZE, image, nullptr, &readErrno) != 0) {
+        error = errno == EISDIR || errno == EINVAL ? "cannot read " + path + ": not a regular file"
+                                                   : "cannot open " + path + ": " + std::strerror(errno);
+        return -1;
     }
-    ::close(fd);
-    if (readErrno != 0 && got == 0) {
+    if (readErrno != 0 && image.empty()) {
         error = "cannot read " + path + ": " + std::strerror(readErrno);
         return -1;
     }
-    DecodeConfig(cfg, image, got);
+    DecodeConfig(cfg, image.data(), image.size());
     return 0;
 }
 

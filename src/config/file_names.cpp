@@ -35,6 +35,45 @@ std::string Join(const std::string &path, const std::string &base)
 
 } // namespace
 
+int ReadRegularFile(const std::string &path, size_t limit, std::vector<uint8_t> &bytes,
+                    long long *size, int *readErrno)
+{
+    if (readErrno)
+        *readErrno = 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    int err = 0;
+    if (::fstat(fd, &st) != 0)
+        err = errno;
+    else if (!S_ISREG(st.st_mode))
+        err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (err != 0) {
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    if (size)
+        *size = st.st_size;
+    const size_t want = static_cast<size_t>(st.st_size) < limit ? static_cast<size_t>(st.st_size) : limit;
+    bytes.assign(want, 0);
+    size_t got = 0;
+    while (got < want) {
+        const ssize_t n = ::read(fd, bytes.data() + got, want - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && readErrno)
+            *readErrno = errno;
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(got);
+    return 0;
+}
+
 std::string ResolveNoCase(const std::string &path)
 {
     struct stat st;

@@ -1,7 +1,10 @@
 // File names on a case-sensitive file system for data files that users know by one
 // spelling ("VR.CFG") but may have under another ("vr.cfg").
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // The path of an existing file that `path` names, its last component compared without
 // regard to ASCII case (an exact spelling wins); `path` itself when nothing matches.
@@ -9,6 +12,14 @@ std::string ResolveNoCase(const std::string &path);
 
 // Whether `path` names an existing file in that sense.
 bool ExistsNoCase(const std::string &path);
+
+// Reads up to `limit` bytes of the regular file `path` into `bytes`; the file's whole size goes
+// to `*size`. Opened without waiting, so that a FIFO of that name cannot hang the program.
+// Returns 0, or -1 with errno (EISDIR for a directory, EINVAL for anything else that is not a
+// regular file). A read that fails part way keeps what came before it and leaves its errno
+// in `*readErrno` (0 when every read went well).
+int ReadRegularFile(const std::string &path, size_t limit, std::vector<uint8_t> &bytes,
+                    long long *size = nullptr, int *readErrno = nullptr);
 
 // Writes `size` bytes to a new file beside `path` and renames it over `path`, so that an
 // interrupted or failed write leaves the old file whole. Keeps the old file's permissions;

@@ -2,9 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "config/byte_codec.h"
@@ -41,39 +38,10 @@ PhoneBook &Book()
     return *Phone;
 }
 
-// Reads up to `limit` bytes of an open file; the file's size goes to `size`.
+// Reads up to `limit` bytes of the book; the file's size goes to `size`.
 int ReadImage(const std::string &path, std::vector<uint8_t> &image, long long &size, size_t limit)
 {
-    // Non-blocking so that a FIFO of that name cannot hang the program.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return -1;
-    struct stat st;
-    int err = 0;
-    if (::fstat(fd, &st) != 0)
-        err = errno;
-    else if (!S_ISREG(st.st_mode))
-        err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    if (err != 0) {
-        ::close(fd);
-        errno = err;
-        return -1;
-    }
-    size = st.st_size;
-    const size_t want = static_cast<size_t>(size) < limit ? static_cast<size_t>(size) : limit;
-    image.assign(want, 0);
-    size_t got = 0;
-    while (got < want) {
-        const ssize_t n = ::read(fd, image.data() + got, want - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    image.resize(got);
-    return 0;
+    return ReadRegularFile(path, limit, image, &size);
 }
 
 std::string Describe(const char *what, const std::string &path)

@@ -1,10 +1,8 @@
 #include "keys/macro_file.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "config/byte_codec.h"
@@ -29,28 +27,7 @@ std::string MacroPath()
 // Reads a whole regular file; -1 with errno when it cannot.
 int ReadWhole(const std::string &path, std::vector<uint8_t> &bytes)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return -1;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = EINVAL;
-        return -1;
-    }
-    bytes.assign(static_cast<size_t>(st.st_size), 0);
-    size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    bytes.resize(got);
-    return 0;
+    return ReadRegularFile(path, SIZE_MAX, bytes);
 }
 
 void UseDefaults(const std::string &why)

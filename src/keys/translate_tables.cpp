@@ -2,9 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "config/byte_codec.h"
@@ -32,34 +29,19 @@ std::string XlatePath()
 // (Problem says why).
 int ReadFile(const std::string &path, std::vector<uint8_t> &bytes)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
+    long long size = 0;
+    if (ReadRegularFile(path, XLT_SIZE, bytes, &size) != 0) {
         if (errno == ENOENT)
             return 1;
-        Problem = path + ": " + std::strerror(errno);
+        Problem = errno == EISDIR || errno == EINVAL ? path + " is not a file"
+                                                     : path + ": " + std::strerror(errno);
         return -1;
     }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != static_cast<off_t>(XLT_SIZE)) {
-        const long long size = S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size) : -1;
-        ::close(fd);
-        Problem = path + (size < 0 ? std::string(" is not a file")
-                                   : ": " + std::to_string(size) + " bytes, not " +
-                                         std::to_string(XLT_SIZE));
+    if (size != static_cast<long long>(XLT_SIZE)) {
+        Problem = path + ": " + std::to_string(size) + " bytes, not " + std::to_string(XLT_SIZE);
         return -1;
     }
-    bytes.assign(XLT_SIZE, 0);
-    size_t got = 0;
-    while (got < XLT_SIZE) {
-        const ssize_t n = ::read(fd, bytes.data() + got, XLT_SIZE - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    if (got != XLT_SIZE) {
+    if (bytes.size() != XLT_SIZE) {
         Problem = path + ": cannot read all of it";
         return -1;
     }
