@@ -99,11 +99,16 @@ PtyPair::~PtyPair()
 
 pid_t SpawnPeer(const std::vector<std::string> &argv, int fd, const std::string &cwd)
 {
+    return SpawnPeer(argv, fd, fd, cwd);
+}
+
+pid_t SpawnPeer(const std::vector<std::string> &argv, int inFd, int outFd, const std::string &cwd)
+{
     pid_t pid = fork();
     if (pid == 0) {
         setsid();
-        dup2(fd, 0);
-        dup2(fd, 1);
+        dup2(inFd, 0);
+        dup2(outFd, 1);
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 2);
         if (chdir(cwd.c_str()) != 0)

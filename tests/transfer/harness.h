@@ -37,6 +37,8 @@ struct PtyPair {
 
 // Starts argv with stdin and stdout on fd, in folder cwd; stderr to /dev/null.
 pid_t SpawnPeer(const std::vector<std::string> &argv, int fd, const std::string &cwd);
+// The same with stdin on inFd and stdout on outFd.
+pid_t SpawnPeer(const std::vector<std::string> &argv, int inFd, int outFd, const std::string &cwd);
 // Exit status of the peer, or -1 when it had to be killed after timeoutSec.
 int WaitPeer(pid_t pid, int timeoutSec);
 

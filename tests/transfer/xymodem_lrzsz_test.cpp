@@ -29,22 +29,7 @@ public:
         int out[2];
         socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, engine_);
         (void)!pipe2(out, O_CLOEXEC);
-        pid_ = fork();
-        if (pid_ == 0) {
-            setsid();
-            dup2(pty_.slave, 0);
-            dup2(out[1], 1);
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, 2);
-            if (chdir(cwd.c_str()) != 0)
-                _exit(126);
-            std::vector<char *> args;
-            for (const std::string &a : argv)
-                args.push_back(const_cast<char *>(a.c_str()));
-            args.push_back(nullptr);
-            execvp(args[0], args.data());
-            _exit(127);
-        }
+        pid_ = SpawnPeer(argv, pty_.slave, out[1], cwd);
         close(out[1]);
         answers_ = out[0];
         bridge_ = std::thread([this] { Bridge(); });
