@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "config/config_record.h"
-#include "platform/console_memory.h"
+#include "platform/term/console_memory.h"
 #include "screen/console.h"
 #include "emulation/ansi.h"
 #include "emulation/emulation.h"

@@ -19,7 +19,7 @@
 #include "config/config_defaults.h"
 #include "config/config_record.h"
 #include "emulation/emulation.h"
-#include "platform/console_memory.h"
+#include "platform/term/console_memory.h"
 #include "screen/console.h"
 #include "screen/term_screen.h"
 #include "scrollback/line_recorder.h"

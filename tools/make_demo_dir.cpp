@@ -20,8 +20,8 @@
 #include "config/config_record.h"
 #include "config/file_names.h"
 #include "dialer/phone_book.h"
-#include "platform/paths.h"
-#include "platform/socket.h"
+#include "platform/fs/paths.h"
+#include "platform/net/socket.h"
 
 namespace fs = std::filesystem;
 

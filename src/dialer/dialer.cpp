@@ -15,7 +15,7 @@
 #include "dialer/dialer_line.h"
 #include "dialer/modem_response.h"
 #include "dialer/phone_screen.h"
-#include "platform/sync.h"
+#include "platform/thread/sync.h"
 #include "screen/console.h"
 
 int DialerConnectedEntry = -1;

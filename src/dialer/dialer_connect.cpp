@@ -13,7 +13,7 @@
 #include "dialer/dialer_seams.h"
 #include "dialer/modem_response.h"
 #include "emulation/emulation.h"
-#include "platform/sync.h"
+#include "platform/thread/sync.h"
 #include "screen/console.h"
 #include "screen/term_screen.h"
 #include "services/gates.h"

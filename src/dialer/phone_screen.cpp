@@ -13,7 +13,7 @@
 #include "dialer/phone_screen_ops.h"
 #include "dialer/phone_screen_texts.h"
 #include "dialer/sort_entries.h"
-#include "platform/sync.h"
+#include "platform/thread/sync.h"
 #include "screen/console.h"
 #include "screen/message_box.h"
 #include "screen/prompts.h"

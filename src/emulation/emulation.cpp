@@ -4,7 +4,7 @@
 #include "emulation/quorix.h"
 #include "emulation/vt100.h"
 #include "emulation/tty.h"
-#include "platform/sync.h"
+#include "platform/thread/sync.h"
 #include "port/comm_port.h"
 #include "screen/console.h"
 #include "screen/term_screen.h"

@@ -6,9 +6,9 @@
 
 #include "config/config_record.h"
 #include "files/directory_tree.h"
-#include "platform/directory_ops.h"
-#include "platform/file_search.h"
-#include "platform/sync.h"
+#include "platform/fs/directory_ops.h"
+#include "platform/fs/file_search.h"
+#include "platform/thread/sync.h"
 #include "screen/console.h"
 #include "screen/line_editor.h"
 #include "screen/menus.h"

@@ -1,6 +1,6 @@
 #include "files/directory_tree.h"
 
-#include "platform/directory_ops.h"
+#include "platform/fs/directory_ops.h"
 
 std::vector<TreeEntry> DirectoryTree;
 int TreeCache = 0;

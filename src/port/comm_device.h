@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <shared_mutex>
 
-#include "platform/serial.h"
+#include "platform/serial/serial.h"
 #include "port/receive_queue.h"
 
 extern SerialDevice LinkDevice;

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "config/config_record.h"
-#include "platform/paths.h"
-#include "platform/serial.h"
-#include "platform/sync.h"
+#include "platform/fs/paths.h"
+#include "platform/serial/serial.h"
+#include "platform/thread/sync.h"
 #include "port/comm_device.h"
 
 CommLink CommPort;

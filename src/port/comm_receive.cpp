@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sync.h"
+#include "platform/thread/sync.h"
 #include "port/comm_device.h"
 #include "port/comm_port.h"
 

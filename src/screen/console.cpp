@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/console_backend.h"
-#include "platform/sync.h"
+#include "platform/term/console_backend.h"
+#include "platform/thread/sync.h"
 
 bool ScrollOnWrite = false;
 

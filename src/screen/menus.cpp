@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "config/config_record.h"
-#include "platform/sync.h"
+#include "platform/thread/sync.h"
 #include "screen/console.h"
 #include "screen/line_editor.h"
 #include "screen/windows.h"

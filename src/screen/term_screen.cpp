@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/sync.h"
+#include "platform/thread/sync.h"
 #include "screen/console.h"
 
 TermScreenState TermScreen;

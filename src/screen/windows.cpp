@@ -5,7 +5,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/sync.h"
+#include "platform/thread/sync.h"
 #include "screen/ui_config.h"
 #include "services/program_end.h"
 

@@ -9,7 +9,7 @@
 
 #include "config/config_record.h"
 #include "emulation/terminal_message.h"
-#include "platform/interrupt_chain.h"
+#include "platform/process/interrupt_chain.h"
 #include "screen/message_box.h"
 #include "screen/term_screen.h"
 #include "screen/windows.h"

@@ -8,7 +8,7 @@
 #include "config/config_record.h"
 #include "emulation/emulation.h"
 #include "emulation/terminal_message.h"
-#include "platform/sync.h"
+#include "platform/thread/sync.h"
 #include "port/comm_port.h"
 #include "screen/console.h"
 #include "screen/line_editor.h"

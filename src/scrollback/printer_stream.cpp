@@ -1,6 +1,6 @@
 #include "scrollback/printer_stream.h"
 
-#include "platform/child_process.h"
+#include "platform/process/child_on_terminal.h"
 
 namespace {
 

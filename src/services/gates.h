@@ -3,7 +3,7 @@
 #pragma once
 #include <atomic>
 
-#include "platform/sync.h"
+#include "platform/thread/sync.h"
 
 extern EventSem ReceiveGate;
 extern EventSem StatusGate;

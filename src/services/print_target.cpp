@@ -3,7 +3,7 @@
 #include <cctype>
 #include <string>
 
-#include "platform/file_search.h"
+#include "platform/fs/file_search.h"
 
 namespace {
 

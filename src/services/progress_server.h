@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/pipe_server.h"
+#include "platform/net/pipe_server.h"
 
 // The progress pipe, shared with the transfer status code that writes to it.
 PipeServer &ProgressPipe();

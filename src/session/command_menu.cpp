@@ -9,7 +9,7 @@
 #include "keys/help_file.h"
 #include "keys/macro_file.h"
 #include "keys/macro_table.h"
-#include "platform/sync.h"
+#include "platform/thread/sync.h"
 #include "screen/console.h"
 #include "screen/line_editor.h"
 #include "screen/message_box.h"

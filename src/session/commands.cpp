@@ -14,7 +14,7 @@
 #include "keys/help_file.h"
 #include "keys/key_editors.h"
 #include "keys/translate_tables.h"
-#include "platform/sync.h"
+#include "platform/thread/sync.h"
 #include "port/comm_port.h"
 #include "screen/console.h"
 #include "screen/line_editor.h"

@@ -7,7 +7,7 @@
 #include "emulation/emulation.h"
 #include "keys/macro_table.h"
 #include "keys/translate_tables.h"
-#include "platform/sync.h"
+#include "platform/thread/sync.h"
 #include "port/comm_port.h"
 #include "screen/console.h"
 #include "screen/term_screen.h"

@@ -6,7 +6,7 @@
 
 #include "dialer/entry_editor.h"
 #include "dialer/phone_book.h"
-#include "platform/sync.h"
+#include "platform/thread/sync.h"
 #include "screen/console.h"
 #include "screen/ui_config.h"
 #include "screen/windows.h"

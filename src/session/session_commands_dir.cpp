@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/term/cp437.h"
 #include "screen/console.h"
 #include "screen/ui_config.h"
 #include "screen/windows.h"

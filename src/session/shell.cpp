@@ -5,7 +5,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include "platform/child_process.h"
+#include "platform/process/child_on_terminal.h"
 #include "screen/console.h"
 #include "screen/ui_config.h"
 #include "screen/windows.h"

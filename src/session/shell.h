@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "platform/child_process.h"
+#include "platform/process/child_on_terminal.h"
 
 // COMSPEC when set and not empty, else SHELL, else /bin/sh.
 std::string ShellProgram();

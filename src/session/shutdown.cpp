@@ -10,7 +10,7 @@
 #include "dialer/phone_book.h"
 #include "emulation/emulation.h"
 #include "keys/macro_file.h"
-#include "platform/console_ncurses.h"
+#include "platform/term/console_ncurses.h"
 #include "port/comm_port.h"
 #include "screen/console.h"
 #include "services/progress_server.h"

@@ -6,13 +6,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/console_ncurses.h"
+#include "platform/term/console_ncurses.h"
 #include "port/comm_port.h"
 #include "script/rexx_host.h"
 #include "session/shutdown.h"
 #include "session/subsystems.h"
 #include "transfer/xfer_settings.h"
-#include "platform/sync.h"
+#include "platform/thread/sync.h"
 
 namespace {
 

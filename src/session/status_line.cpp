@@ -8,7 +8,7 @@
 
 #include "emulation/emulation.h"
 #include "keys/help_file.h"
-#include "platform/sync.h"
+#include "platform/thread/sync.h"
 #include "screen/message_box.h"
 #include "screen/ui_config.h"
 #include "services/gates.h"

@@ -7,7 +7,7 @@
 #include "emulation/emulation.h"
 #include "emulation/terminal_message.h"
 #include "keys/help_file.h"
-#include "platform/sync.h"
+#include "platform/thread/sync.h"
 #include "port/comm_port.h"
 #include "screen/console.h"
 #include "screen/message_box.h"

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <mutex>
 
-#include "platform/sync.h"
+#include "platform/thread/sync.h"
 #include "screen/console.h"
 #include "services/gates.h"
 #include "session/keyboard_loop.h"

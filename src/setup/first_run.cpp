@@ -10,7 +10,7 @@
 #include "config/config_record.h"
 #include "config/file_names.h"
 #include "config/modem_database.h"
-#include "platform/serial.h"
+#include "platform/serial/serial.h"
 #include "screen/console.h"
 #include "screen/line_editor.h"
 #include "screen/menus.h"

@@ -1,7 +1,7 @@
 #include "transfer/ascii_transfer.h"
 
 #include "config/config_record.h"
-#include "platform/sync.h"
+#include "platform/thread/sync.h"
 #include "port/comm_port.h"
 #include "screen/console.h"
 #include "screen/message_box.h"

@@ -1,6 +1,6 @@
 #include "transfer/xfer_line.h"
 
-#include "platform/sync.h"
+#include "platform/thread/sync.h"
 
 FdLine::FdLine(int fd) { SerialAdopt(device_, fd); }
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "config/config_record.h"
-#include "platform/sync.h"
+#include "platform/thread/sync.h"
 #include "transfer/xfer_line.h"
 #include "transfer/xfer_settings.h"
 #include "transfer/xfer_state.h"

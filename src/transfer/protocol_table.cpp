@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "config/byte_codec.h"
-#include "platform/child_process.h"
-#include "platform/file_search.h"
-#include "platform/sync.h"
+#include "platform/process/child_on_terminal.h"
+#include "platform/fs/file_search.h"
+#include "platform/thread/sync.h"
 #include "port/comm_port.h"
 #include "transfer/xfer_files.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "config/config_record.h"
-#include "platform/file_search.h"
+#include "platform/fs/file_search.h"
 #include "screen/console.h"
 #include "screen/line_editor.h"
 #include "screen/windows.h"

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "config/config_record.h"
-#include "platform/sync.h"
+#include "platform/thread/sync.h"
 #include "services/usage_log.h"
 #include "services/working_dir.h"
 #include "transfer/xfer_settings.h"

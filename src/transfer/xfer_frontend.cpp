@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "config/config_record.h"
-#include "platform/sync.h"
+#include "platform/thread/sync.h"
 #include "port/comm_port.h"
 #include "screen/console.h"
 #include "screen/line_editor.h"

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/serial.h"
+#include "platform/serial/serial.h"
 
 class XferLine {
 public:

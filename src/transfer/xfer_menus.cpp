@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "config/config_record.h"
-#include "platform/file_search.h"
+#include "platform/fs/file_search.h"
 #include "screen/console.h"
 #include "screen/menus.h"
 #include "screen/windows.h"

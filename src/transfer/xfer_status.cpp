@@ -7,7 +7,7 @@
 #include <string>
 
 #include "config/config_record.h"
-#include "platform/sync.h"
+#include "platform/thread/sync.h"
 #include "screen/console.h"
 #include "screen/message_box.h"
 #include "transfer/line_io.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/sync.h"
+#include "platform/thread/sync.h"
 #include "services/usage_log.h"
 #include "transfer/block_engine.h"
 #include "transfer/crc.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "platform/sync.h"
+#include "platform/thread/sync.h"
 #include "transfer/block_protocols.h"
 #include "transfer/engine.h"
 #include "transfer/engine_common.h"

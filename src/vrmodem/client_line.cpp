@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/fd_io.h"
-#include "platform/pty_master.h"
-#include "platform/socket.h"
+#include "platform/net/descriptor_io.h"
+#include "platform/net/pty_master.h"
+#include "platform/net/socket.h"
 
 namespace {
 const char BusyMessage[] = "vrmodem: the modem is busy with another program\r\n";

@@ -1,8 +1,8 @@
 #include "vrmodem/modem_call.h"
 
-#include "platform/fd_io.h"
-#include "platform/socket.h"
-#include "platform/spawn_child.h"
+#include "platform/net/descriptor_io.h"
+#include "platform/net/socket.h"
+#include "platform/process/child_on_descriptors.h"
 
 namespace {
 // How long the board gets to end on its own once its caller has hung up.

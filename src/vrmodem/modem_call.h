@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/tcp_dial.h"
+#include "platform/net/tcp_dial.h"
 #include "vrmodem/board/demo_board.h"
 #include "vrmodem/modem_directory.h"
 #include "vrmodem/telnet.h"

@@ -3,10 +3,10 @@
 #include <chrono>
 #include <cstdio>
 
-#include "platform/fd_io.h"
-#include "platform/modem_lines.h"
-#include "platform/paths.h"
-#include "platform/serial.h"
+#include "platform/net/descriptor_io.h"
+#include "platform/serial/modem_lines.h"
+#include "platform/fs/paths.h"
+#include "platform/serial/serial.h"
 
 namespace {
 // While no program has the pty open, how often to look again.

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/process_control.h"
+#include "platform/process/server_process.h"
 #include "vrmodem/board/demo_board.h"
 #include "vrmodem/modem_options.h"
 #include "vrmodem/modem_server.h"

@@ -5,8 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "platform/paths.h"
-#include "platform/socket.h"
+#include "platform/fs/paths.h"
+#include "platform/net/socket.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "config/config_defaults.h"
 #include "config/config_record.h"
 #include "dialer/dialer_book.h"
-#include "platform/console_memory.h"
+#include "platform/term/console_memory.h"
 #include "port/comm_port.h"
 #include "screen/console.h"
 

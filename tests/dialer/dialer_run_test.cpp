@@ -10,7 +10,7 @@
 #include "dialer/dialer_seams.h"
 #include "dialer_fixture.h"
 #include "emulation/emulation.h"
-#include "platform/sync.h"
+#include "platform/thread/sync.h"
 #include "services/gates.h"
 #include "services/usage_log.h"
 

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "book_fixture.h"
-#include "platform/console_memory.h"
+#include "platform/term/console_memory.h"
 #include "screen/console.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "dialer_fixture.h"
-#include "platform/cp437.h"
+#include "platform/term/cp437.h"
 
 // Named apart from the TempDir of book_fixture.h: two classes of one name in one program clash.
 struct ScreenTempDir {

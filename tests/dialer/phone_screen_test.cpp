@@ -7,7 +7,7 @@
 #include "dialer/phone_screen.h"
 #include "emulation/emulation.h"
 #include "phone_screen_support.h"
-#include "platform/sync.h"
+#include "platform/thread/sync.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include "config/config_file.h"
 #include "config/config_record.h"
 #include "emulation/emulation.h"
-#include "platform/console_memory.h"
-#include "platform/cp437.h"
+#include "platform/term/console_memory.h"
+#include "platform/term/cp437.h"
 #include "screen/console.h"
 #include "screen/term_screen.h"
 

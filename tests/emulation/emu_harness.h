@@ -13,7 +13,7 @@
 #include "emulation/emulation.h"
 #include "emulation/quorix.h"
 #include "emulation/vt100.h"
-#include "platform/console_memory.h"
+#include "platform/term/console_memory.h"
 #include "screen/console.h"
 #include "screen/term_screen.h"
 #include "scrollback/line_recorder.h"

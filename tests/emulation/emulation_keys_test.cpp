@@ -6,9 +6,9 @@
 #include <string>
 
 #include "emu_harness.h"
-#include "platform/serial.h"
-#include "platform/serial_fake.h"
-#include "platform/sync.h"
+#include "platform/serial/serial.h"
+#include "platform/serial/fake_backend.h"
+#include "platform/thread/sync.h"
 #include "port/comm_port.h"
 
 using namespace emu_test;

@@ -4,7 +4,7 @@
 
 #include "files/directory_screen.h"
 #include "files/directory_tree.h"
-#include "platform/file_search.h"
+#include "platform/fs/file_search.h"
 #include "services/working_dir.h"
 #include "../session/keyboard_fixture.h"
 

@@ -26,7 +26,7 @@ emulation_sources=(
   "$root/src/emulation/"*.cpp
   "$root/src/scrollback/line_recorder.cpp"
   "$root/src/config/config_record.cpp"
-  "$root/src/platform/sync.cpp"
+  "$root/src/platform/thread/sync.cpp"
 )
 flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
        -I"$root/src" -I"$here")

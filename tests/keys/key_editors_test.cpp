@@ -8,7 +8,7 @@
 #include "keys/key_editors.h"
 #include "keys/macro_file.h"
 #include "keys_fixture.h"
-#include "platform/console_memory.h"
+#include "platform/term/console_memory.h"
 #include "screen/console.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/keymap.h"
+#include "platform/term/keymap.h"
 
 #include <curses.h>
 #include <gtest/gtest.h>

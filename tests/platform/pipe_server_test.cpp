@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "../support/scratch_dir.h"
-#include "platform/pipe_server.h"
-#include "platform/socket.h"
+#include "platform/net/pipe_server.h"
+#include "platform/net/socket.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/paths.h"
-#include "platform/serial.h"
+#include "platform/fs/paths.h"
+#include "platform/serial/serial.h"
 
 namespace {
 

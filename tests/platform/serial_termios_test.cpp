@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "platform/serial.h"
+#include "platform/serial/serial.h"
 
 namespace {
 

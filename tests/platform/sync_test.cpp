@@ -3,7 +3,7 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/sync.h"
+#include "platform/thread/sync.h"
 
 TEST(EventSem, ClosedGateHoldsWaiterUntilPosted)
 {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "config/config_record.h"
-#include "platform/serial.h"
-#include "platform/serial_fake.h"
-#include "platform/sync.h"
+#include "platform/serial/serial.h"
+#include "platform/serial/fake_backend.h"
+#include "platform/thread/sync.h"
 #include "port/comm_port.h"
 
 inline void RecordSleep(int ms) { FakeLine.Note("sleep " + std::to_string(ms)); }

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <string>
 
-#include "platform/sync.h"
+#include "platform/thread/sync.h"
 #include "port/comm_port.h"
 
 // Reads from fd until n bytes came or 30 s passed.

@@ -9,9 +9,9 @@
 
 #include "fake_port.h"
 #include "line_peer.h"
-#include "platform/modem_lines.h"
-#include "platform/paths.h"
-#include "platform/socket.h"
+#include "platform/serial/modem_lines.h"
+#include "platform/fs/paths.h"
+#include "platform/net/socket.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/console_memory.h"
+#include "platform/term/console_memory.h"
 
 namespace {
 

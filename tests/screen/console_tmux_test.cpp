@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "../support/tmux_session.h"
-#include "platform/console_ncurses.h"
+#include "platform/term/console_ncurses.h"
 #include "screen/console.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/console_memory.h"
+#include "platform/term/console_memory.h"
 #include "screen/console.h"
 #include "screen/term_screen.h"
 

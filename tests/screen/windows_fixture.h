@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "config/config_record.h"
-#include "platform/console_memory.h"
-#include "platform/sync.h"
+#include "platform/term/console_memory.h"
+#include "platform/thread/sync.h"
 #include "screen/console.h"
 #include "screen/line_editor.h"
 

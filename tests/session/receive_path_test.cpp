@@ -7,7 +7,7 @@
 #include "config/config_record.h"
 #include "emulation/emulation.h"
 #include "keys/translate_tables.h"
-#include "platform/console_memory.h"
+#include "platform/term/console_memory.h"
 #include "screen/console.h"
 #include "screen/term_screen.h"
 #include "session/receive_path.h"

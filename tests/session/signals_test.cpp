@@ -7,8 +7,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/console_memory.h"
-#include "platform/sync.h"
+#include "platform/term/console_memory.h"
+#include "platform/thread/sync.h"
 #include "screen/console.h"
 #include "session/signals.h"
 #include "session/subsystems.h"

@@ -12,11 +12,11 @@
 #include <unistd.h>
 
 #include "config/config_record.h"
-#include "platform/console_memory.h"
-#include "platform/modem_lines.h"
-#include "platform/paths.h"
-#include "platform/socket.h"
-#include "platform/sync.h"
+#include "platform/term/console_memory.h"
+#include "platform/serial/modem_lines.h"
+#include "platform/fs/paths.h"
+#include "platform/net/socket.h"
+#include "platform/thread/sync.h"
 #include "port/comm_port.h"
 #include "screen/console.h"
 #include "services/gates.h"

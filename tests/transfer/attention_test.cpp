@@ -6,8 +6,8 @@
 #include <string>
 
 #include "config/config_record.h"
-#include "platform/serial.h"
-#include "platform/serial_fake.h"
+#include "platform/serial/serial.h"
+#include "platform/serial/fake_backend.h"
 #include "port/comm_port.h"
 #include "transfer/line_io.h"
 #include "transfer/xfer_run.h"

@@ -6,8 +6,8 @@
 
 #include "config/config_record.h"
 #include "harness.h"
-#include "platform/serial.h"
-#include "platform/serial_fake.h"
+#include "platform/serial/serial.h"
+#include "platform/serial/fake_backend.h"
 #include "transfer/comm_port_line.h"
 #include "port/comm_port.h"
 #include "transfer/xfer_run.h"

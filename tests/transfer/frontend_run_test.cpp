@@ -9,7 +9,7 @@
 #include "config/config_defaults.h"
 #include "config/config_record.h"
 #include "harness.h"
-#include "platform/console_memory.h"
+#include "platform/term/console_memory.h"
 #include "screen/console.h"
 #include "services/usage_log.h"
 #include "transfer/protocol_table.h"

@@ -15,7 +15,7 @@
 #include "../support/tmux_session.h"
 #include "config/config_record.h"
 #include "harness.h"
-#include "platform/console_ncurses.h"
+#include "platform/term/console_ncurses.h"
 #include "port/comm_port.h"
 #include "relay.h"
 #include "screen/console.h"

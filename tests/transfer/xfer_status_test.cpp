@@ -11,7 +11,7 @@
 
 #include "config/config_record.h"
 #include "harness.h"
-#include "platform/console_memory.h"
+#include "platform/term/console_memory.h"
 #include "screen/console.h"
 #include "services/gates.h"
 #include "services/progress_server.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "harness.h"
-#include "platform/console_memory.h"
+#include "platform/term/console_memory.h"
 #include "screen/console.h"
 #include "transfer/line_io.h"
 #include "transfer/xfer_state.h"

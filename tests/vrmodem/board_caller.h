@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "../support/scratch_dir.h"
-#include "platform/child_on_descriptors.h"
-#include "platform/descriptor_io.h"
+#include "platform/process/child_on_descriptors.h"
+#include "platform/net/descriptor_io.h"
 #include "vrmodem/board/demo_board.h"
 
 class BoardCaller {

@@ -6,7 +6,7 @@
 #include <atomic>
 
 #include "modem_fixture.h"
-#include "platform/serial.h"
+#include "platform/serial/serial.h"
 
 namespace {
 

@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "../support/scratch_dir.h"
-#include "platform/modem_lines.h"
-#include "platform/paths.h"
-#include "platform/socket.h"
+#include "platform/serial/modem_lines.h"
+#include "platform/fs/paths.h"
+#include "platform/net/socket.h"
 
 extern char **environ;
 

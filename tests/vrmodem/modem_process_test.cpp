@@ -5,8 +5,8 @@
 #include <termios.h>
 
 #include "modem_fixture.h"
-#include "platform/fd_io.h"
-#include "platform/serial.h"
+#include "platform/net/descriptor_io.h"
+#include "platform/serial/serial.h"
 #include "vrmodem/modem_call.h"
 
 namespace {

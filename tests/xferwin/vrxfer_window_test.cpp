@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/paths.h"
+#include "platform/fs/paths.h"
 #include "services/gates.h"
 #include "services/progress_server.h"
 #include "transfer/progress_pipe.h"

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "platform/descriptor_io.h"
+#include "platform/net/descriptor_io.h"
 
 BoardLine::BoardLine(int inFd, int outFd, int idleSeconds)
     : inFd_(inFd), outFd_(outFd), idleMs_(idleSeconds > 0 ? idleSeconds * 1000 : -1)

@@ -5,8 +5,8 @@
 #include <set>
 #include <thread>
 
-#include "platform/child_on_descriptors.h"
-#include "platform/descriptor_io.h"
+#include "platform/process/child_on_descriptors.h"
+#include "platform/net/descriptor_io.h"
 #include "vrmodem/board/board_directory.h"
 
 namespace fs = std::filesystem;

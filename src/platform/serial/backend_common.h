@@ -1,0 +1,17 @@
+// Pieces shared by the descriptor-based serial backends (termios, Unix socket, adopted descriptor).
+#pragma once
+#include "platform/serial/serial.h"
+
+// Opens the wake descriptor of the device; 0, or -1.
+int SerialOpenWake(SerialDevice &dev);
+void SerialCloseFds(SerialDevice &dev);
+int SerialWaitInput(SerialDevice &dev, int timeoutMs, short extraEvents);
+void SerialWake(SerialDevice &dev);
+int SerialSetBlocking(SerialDevice &dev, int blocking);
+
+// Writes all n bytes, waiting for room; gives up only on an error or when the device closes.
+// sendFlags != 0 uses send() with those flags (sockets), else write().
+long SerialWriteAll(SerialDevice &dev, const uint8_t *buf, size_t n, int sendFlags);
+
+// Sets a bit rate termios has no constant for; 0, or -1.
+int SerialSetCustomSpeed(int fd, uint32_t bitsPerSecond);
