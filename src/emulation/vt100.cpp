@@ -19,10 +19,7 @@ Vt100State &V = Vt100Emu;
 
 int Rows() { return std::max(TermScreen.rows, 1); }
 
-void SendReply(const char *s)
-{
-    if (EmulationSendPaced) EmulationSendPaced(s);
-}
+void SendReply(const char *s) { EmulationReply(s); }
 
 // Cursor moves leave the recorded line going on from its start.
 void StepBack() { LineStepBack(TermGetCol() - 1); }
