@@ -175,20 +175,6 @@ void SetScriptFileList(const char *list)
     ScriptFileList = list ? list : "";
 }
 
-std::string MakeFullPath(const std::string &path)
-{
-    std::string full = path;
-    if (full.empty() || full[0] != '/') {
-        std::string base = WorkingDir;
-        if (base.empty())
-            base = ".";
-        full = full.empty() ? base : WithFinalSlash(base) + full;
-    }
-    while (full.size() > 1 && full.back() == '/')
-        full.pop_back();
-    return full;
-}
-
 void PlayEndTune()
 {
     if (!Config.Music)

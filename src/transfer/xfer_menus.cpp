@@ -72,20 +72,9 @@ int ChooseRow(const char *title, const char *enterText)
         if (rows[i] == Config.DefaultProtocol - 1)
             start = static_cast<int>(i) + 1;
 
-    MenuLayout menu;
     const int shown = std::min(static_cast<int>(rows.size()), MaxShown);
-    menu.left = 2;
-    menu.top = 2;
-    menu.right = 26;
-    menu.bottom = 2 + shown + 1;
-    menu.items = items.data();
-    menu.helpTexts = helpTexts.data();
-    menu.editHelpTexts = helpTexts.data();
-    menu.lineWidth = 23;
-    UseConfiguredMenuColours(menu);
-    menu.title = title;
-    menu.startItem = start;
-    const int choice = MenuSelect(menu);
+    const int choice = MenuSelect(ConfiguredMenu(2, 2, 26, 2 + shown + 1, 23, items.data(), helpTexts.data(),
+                                                 helpTexts.data(), title, start));
     return choice >= 0 && choice < static_cast<int>(rows.size()) ? rows[choice] : -1;
 }
 
