@@ -37,8 +37,14 @@ std::vector<pid_t> ModemProcesses(const std::string &dir)
         const std::string name = proc.path().filename();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::ifstream in(proc.path() / "cmdline", std::ios::binary);
-        const std::string cmdline(std::istreambuf_iterator<char>(in), {});
+        // A process that ends while it is read fails the read (ESRCH): it is not there.
+        std::string cmdline;
+        try {
+            std::ifstream in(proc.path() / "cmdline", std::ios::binary);
+            cmdline.assign(std::istreambuf_iterator<char>(in), {});
+        } catch (const std::exception &) {
+            continue;
+        }
         const std::string program = cmdline.substr(0, cmdline.find('\0'));
         if (fs::path(program).filename() != "vrmodem")
             continue;
