@@ -19,26 +19,7 @@ int AskKeySet()
     SetTextColor(Config.TerminalFg);
     SetTextBackground(Config.TerminalBg);
     ConsolePuts("\n\r\n\r  Choose the key set you wish to emulate:\n\r");
-    const int16_t helpRow = static_cast<int16_t>(ConsoleRows());
-    int current = FirstStartKeySet;
-    MenuBarLayout bar;
-    bar.helpRow = &helpRow;
-    bar.barRow = WhereY();
-    bar.items = items;
-    bar.helpTexts = help;
-    bar.current = &current;
-    bar.helpFg = Config.StatusFg;
-    bar.helpBg = Config.StatusBg;
-    bar.textFg = Config.TerminalFg;
-    bar.textBg = Config.TerminalBg;
-    bar.barFg = Config.TerminalBg;
-    bar.barBg = Config.TerminalFg;
-    bar.restoreHelpRow = true;
-    for (;;) {
-        const int key = MenuBar(bar);
-        if ((key & 0xFF) == 13) {
-            ConsolePuts("\n\r");
-            return current;
-        }
-    }
+    const int set = AskOnBar(items, help, FirstStartKeySet, Config.TerminalFg, Config.TerminalBg);
+    ConsolePuts("\n\r");
+    return set;
 }
