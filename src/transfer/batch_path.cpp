@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "platform/file_search.h"
-#include "transfer/xfer_frontend.h"
+#include "services/working_dir.h"
 
 namespace {
 

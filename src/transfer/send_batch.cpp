@@ -12,7 +12,6 @@
 #include "screen/windows.h"
 #include "services/working_dir.h"
 #include "transfer/batch_path.h"
-#include "transfer/xfer_frontend.h"
 
 namespace {
 
