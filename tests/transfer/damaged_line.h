@@ -31,7 +31,7 @@ struct DamagedResult {
 
 inline bool LrzszInstalled()
 {
-    return std::system("command -v sz && command -v rz && command -v sb && command -v rb >/dev/null") == 0;
+    return std::system("{ command -v sz && command -v rz && command -v sb && command -v rb; } >/dev/null") == 0;
 }
 
 inline DamagedResult RunDamaged(DamagedRun::Kind kind, size_t size, const RelayFaults &forward)
