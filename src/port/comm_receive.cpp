@@ -1,5 +1,6 @@
 // The receive side: pumping the device into the receive queue, the port reader, and the
 // consumers' operations on the queue.
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -27,6 +28,8 @@ bool TakePumpGate()
 // queue: nothing is allocated per read, and a read asks for at least a queue's ReadBlock.
 constexpr size_t ReadBlockSize = 16 * 1024;
 uint8_t ReadBlock[ReadBlockSize];
+// The last read filled all it asked for, so more is likely waiting (set under PumpGate).
+std::atomic<bool> LastReadFilled{false};
 
 std::mutex StateMutex;
 std::condition_variable StateChanged;
@@ -64,11 +67,13 @@ long PumpDevice()
     if (room == 0)
         return 0;
     uint64_t opening = 0;
+    const size_t want = room < ReadBlockSize ? room : ReadBlockSize;
+    LastReadFilled = false;
     long got = WithLink([&](SerialDevice &d, const SerialOps &ops) -> long {
         opening = LinkOpenings;
         if (CommPort.IsPipe && !CommPort.PipeUp)
             return 0;
-        long n = ops.read(d, ReadBlock, room < ReadBlockSize ? room : ReadBlockSize);
+        long n = ops.read(d, ReadBlock, want);
         if (n > 0)
             return n;
         // Nothing came: find out whether the far end went away.
@@ -93,6 +98,7 @@ long PumpDevice()
     if (got <= 0)
         return 0;
     LinkQueue.Append(ReadBlock, static_cast<size_t>(got));
+    LastReadFilled = static_cast<size_t>(got) == want;
     return got;
 }
 
@@ -134,7 +140,7 @@ void PortReaderLoop()
         std::lock_guard<std::mutex> lock(StateMutex);
         ++ReadersRunning;
     }
-    bool lastMoved = false;
+    bool lastFilled = false;
     for (;;) {
         uint64_t seen;
         {
@@ -155,8 +161,9 @@ void PortReaderLoop()
             LinkQueue.WaitForRoom(1000);
             continue;
         }
-        // Right after a read more is likely waiting: read again before asking poll().
-        if (!lastMoved) {
+        // After a read that filled its block more is likely waiting: read again before asking
+        // poll(). A shorter read took all there was.
+        if (!lastFilled) {
             // Blocks in poll() until bytes arrive, the line hangs up or someone wakes us
             // (closing, suspending and stopping all do): an idle link costs no wake-ups.
             long ready = WithLink([](SerialDevice &d, const SerialOps &ops) { return ops.waitInput(d, -1); });
@@ -164,13 +171,14 @@ void PortReaderLoop()
                 NapUnlessChanged(seen, 100);
                 continue;
             }
-            lastMoved = PumpPort() > 0;
+            const bool moved = PumpPort() > 0;
+            lastFilled = moved && LastReadFilled;
             // Readable but nothing came (a hung-up line keeps poll() returning): fall back to
             // looking every 100 ms instead of spinning.
-            if (ready > 0 && !lastMoved)
+            if (ready > 0 && !moved)
                 NapUnlessChanged(seen, 100);
         } else {
-            lastMoved = PumpPort() > 0;
+            lastFilled = PumpPort() > 0 && LastReadFilled;
         }
     }
     {
