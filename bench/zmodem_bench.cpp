@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "../tests/transfer/relay.h"
+#include "load_average.h"
 #include "raw_pty.h"
 #include "config/config_record.h"
 #include "port/comm_port.h"
@@ -302,7 +303,7 @@ int main(int argc, char **argv)
     WriteFile(src + "/slow.bin", Random(size_t(slowKb) * 1024, 2));
 
     std::printf("ZMODEM, ours through CommPort vs lrzsz on the same line (pty: one pty pair; relay: sender -> pty -> "
-                "relay -> pty -> receiver), %d rounds alternating\n", rounds);
+                "relay -> pty -> receiver), %d rounds alternating; load average %s\n", rounds, LoadAverage().c_str());
     std::printf("%-28s %9s %9s %9s %9s %9s %9s %9s %4s\n", "run", "lrzsz min", "lrzsz med", "ours min", "ours med",
                 "ratio min", "ratio med", "CPU ratio", "ok");
     bool ok = true;
