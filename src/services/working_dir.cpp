@@ -22,3 +22,17 @@ bool SetWorkingDir(const char *path)
     std::strcpy(WorkingDir, path);
     return true;
 }
+
+std::string MakeFullPath(const std::string &path)
+{
+    std::string full = path;
+    if (full.empty() || full[0] != '/') {
+        std::string base = WorkingDir[0] ? WorkingDir : ".";
+        if (!full.empty() && base.back() != '/')
+            base += '/';
+        full = base + full;
+    }
+    while (full.size() > 1 && full.back() == '/')
+        full.pop_back();
+    return full;
+}

@@ -2,6 +2,7 @@
 // directory land and transfer prompts look. It is the current directory at start-up until the
 // directory screen or the drive chooser changes it.
 #pragma once
+#include <string>
 
 constexpr int WorkingDirSize = 256;
 extern char WorkingDir[WorkingDirSize];
@@ -10,3 +11,7 @@ extern char WorkingDir[WorkingDirSize];
 void InitWorkingDir();
 // Sets WorkingDir; false (unchanged) when the path does not fit.
 bool SetWorkingDir(const char *path);
+
+// path completed with the working directory ("." while there is none) where it is not
+// absolute; a final '/' removed.
+std::string MakeFullPath(const std::string &path);
