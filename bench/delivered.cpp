@@ -143,7 +143,7 @@ void RunStream(const char *label, const std::string &stream, int rounds, const s
     std::printf("  ");
     for (Peer p : peers)
         if (p != PEER_VR)
-            std::printf("  vr/%-9s", PeerName(p));
+            std::printf("  vr/%-8s", PeerName(p));
     std::printf(" (median, min)\n");
     PrintRow("wall time (s)", &Series::wall, all, peers, "%.2f");
     PrintRow("CPU time (s)", &Series::cpu, all, peers, "%.2f");

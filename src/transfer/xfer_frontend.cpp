@@ -325,8 +325,6 @@ namespace {
 char AutoLine[82];
 int AutoCount = 0;
 std::atomic<int> AutoPending{-1};
-}
-
 constexpr int AutoLineMax = 81;
 
 // The line ends: the first row whose auto-receive text it holds starts its receive.
@@ -346,6 +344,7 @@ void CheckAutoLine()
         }
     }
 }
+}  // namespace
 
 int AutoReceiveCheck(int c)
 {
