@@ -86,10 +86,19 @@ bool Arrives(const std::string &path, const std::string &original)
     });
 }
 
+// A new demo directory has no macro file: the start asks for the key set, and Enter keeps
+// the one offered. Then the phone book opens.
+void PastTheKeySetQuestion(TmuxSession &tmux)
+{
+    ASSERT_TRUE(tmux.WaitFor("Choose the key set you wish to emulate:", 20000)) << tmux.Screen();
+    tmux.Keys("Enter");
+    ASSERT_TRUE(tmux.WaitFor("555-0100", 20000)) << tmux.Screen();
+}
+
 // From the phone book at start to the board's file area, logged in as the guest.
 void DialAndOpenTheFileArea(TmuxSession &tmux)
 {
-    ASSERT_TRUE(tmux.WaitFor("555-0100", 20000)) << tmux.Screen();
+    PastTheKeySetQuestion(tmux);
     tmux.Keys("Enter");
     ASSERT_TRUE(tmux.WaitFor("User name:", 20000)) << tmux.Screen();
     tmux.Literal("guest");
@@ -128,15 +137,16 @@ TEST(DemoSession, TheReadmeCommandReachesTheDemoBoardAndQuittingEndsTheModem)
     const std::string socket = scratch.Path() + "/vantorel/VRMODEM";
     {
         TmuxSession tmux(DemoCommand(demo), scratch.Path());
-        // No questions: the terminal opens on its phone book, the demo board first.
-        ASSERT_TRUE(tmux.WaitFor("555-0100", 20000)) << tmux.Screen();
+        // One question, the key set; then the terminal opens on its phone book, the demo
+        // board first.
+        PastTheKeySetQuestion(tmux);
         std::string screen = tmux.Screen();
         EXPECT_NE(screen.find("1   Vantorel Demo Board"), std::string::npos) << screen;
         EXPECT_FALSE(ModemProcesses(scratch.Path()).empty()) << "the demo's vrmodem runs";
         EXPECT_TRUE(fs::is_socket(socket));
         // Left with Esc, the phone book comes back with Alt-D, as the README says.
         tmux.Keys("Escape");
-        ASSERT_TRUE(tmux.WaitFor("for menu command screen")) << tmux.Screen();
+        ASSERT_TRUE(tmux.WaitFor("Press Alt-Z for menu command screen")) << tmux.Screen();
         EXPECT_EQ(tmux.Screen().find("555-0100"), std::string::npos) << tmux.Screen();
         tmux.Keys("M-d");
         ASSERT_TRUE(tmux.WaitFor("555-0100")) << tmux.Screen();
@@ -171,7 +181,7 @@ TEST(DemoSession, ASecondDemoOnTheSamePipeSaysSoAndLeavesTheFirstRunning)
     ASSERT_FALSE(scratch.Path().empty());
     ModemReaper reaper{scratch.Path()};
     TmuxSession first(DemoCommand(scratch.Path() + "/one"), scratch.Path());
-    ASSERT_TRUE(first.WaitFor("555-0100", 20000)) << first.Screen();
+    PastTheKeySetQuestion(first);
 
     TmuxSession second(DemoCommand(scratch.Path() + "/two"), scratch.Path());
     ASSERT_TRUE(second.WaitFor("EXITED=1", 20000)) << second.Screen();
