@@ -161,8 +161,8 @@ TEST_F(ViewerTest, MarksOnDroppedLinesAreClearedAndSaveStartsAtTheOldestKeptLine
     std::snprintf(Config.ScrollSaveFile, sizeof Config.ScrollSaveFile, "%s", "kept.txt");
     ASSERT_TRUE(WhileShowing(ScrollBackViewer, "[S]ave", [&] {
         Keys({Home, 'b', Down, 'e'});
-        ASSERT_TRUE(WaitUntil([&] { return IsCurrent(2, "line 2"); })) << Row(2);
-        EXPECT_EQ(console.AttrAt(0, 5), 112) << "line 1 is in the block";
+        ASSERT_TRUE(WaitUntil([&] { return IsCurrent(2, "line 2") && console.AttrAt(0, 5) == 112; }))
+            << "line 2 current, line 1 in the block: " << Row(2);
         for (int i = 61; i <= 100; i++)
             Receive("line " + std::to_string(i) + "\r\n");
         ASSERT_GT(ScrollBackOldest(), 1);
