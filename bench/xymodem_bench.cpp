@@ -24,6 +24,7 @@
 
 #include "../tests/transfer/relay.h"
 #include "load_average.h"
+#include "our_port.h"
 #include "raw_pty.h"
 #include "config/config_record.h"
 #include "port/comm_port.h"
@@ -64,16 +65,7 @@ pid_t Start(const End &e, int fd, const std::string &slavePath, const std::strin
         execvp(args[0], args.data());
         _exit(127);
     }
-    // Ours: COM1 on the slave, as the program opens a serial line.
-    setenv("VR_COM1", slavePath.c_str(), 1);
-    Config.Port = 1;
-    Config.Speed = 115200;
-    Config.Parity = 0;
-    Config.DataBits = 8;
-    Config.StopBits = 1;
-    Config.IgnoreCarrier = 0;
-    OpenPort(1, 115200, 0, 8, 1);
-    StartPortReader();
+    OpenCom1On(slavePath);
     std::snprintf(Config.DownloadDir, sizeof Config.DownloadDir, "%s", cwd.c_str());
     std::string path = cwd + "/" + file;
     int r = XferRecoveryPoint(e.sending ? EngineSend : EngineReceive, e.type, path.c_str());

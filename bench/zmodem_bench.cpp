@@ -33,6 +33,7 @@
 
 #include "../tests/transfer/relay.h"
 #include "load_average.h"
+#include "our_port.h"
 #include "raw_pty.h"
 #include "config/config_record.h"
 #include "port/comm_port.h"
@@ -160,18 +161,9 @@ std::string Random(size_t n, unsigned seed)
     return s;
 }
 
-// Our end of the line: COM1 on the slave side of a pty, the port reader running.
 void OpenOurPort(const Pty &pty)
 {
-    setenv("VR_COM1", pty.SlavePath().c_str(), 1);
-    Config.Port = 1;
-    Config.Speed = 115200;
-    Config.Parity = 0;
-    Config.DataBits = 8;
-    Config.StopBits = 1;
-    Config.IgnoreCarrier = 0;
-    OpenPort(1, 115200, 0, 8, 1);
-    StartPortReader();
+    OpenCom1On(pty.SlavePath());
 }
 
 void CloseOurPort()
