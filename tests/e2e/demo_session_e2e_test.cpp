@@ -37,8 +37,14 @@ std::vector<pid_t> ModemProcesses(const std::string &dir)
         const std::string name = proc.path().filename();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::ifstream in(proc.path() / "cmdline", std::ios::binary);
-        const std::string cmdline(std::istreambuf_iterator<char>(in), {});
+        // A process that ends while it is read fails the read (ESRCH): it is not there.
+        std::string cmdline;
+        try {
+            std::ifstream in(proc.path() / "cmdline", std::ios::binary);
+            cmdline.assign(std::istreambuf_iterator<char>(in), {});
+        } catch (const std::exception &) {
+            continue;
+        }
         const std::string program = cmdline.substr(0, cmdline.find('\0'));
         if (fs::path(program).filename() != "vrmodem")
             continue;
@@ -273,6 +279,88 @@ TEST(DemoSession, AnUploadToTheDemoBoardArrivesWhole)
     tmux.Keys("Enter");
     ASSERT_TRUE(tmux.WaitGone("Press any key.")) << tmux.Screen();
 
+    ExitThroughCommandMenu(tmux);
+    EXPECT_TRUE(tmux.WaitFor("EXITED=0", 15000)) << tmux.Screen();
+}
+
+namespace {
+
+// The demo at terminal mode, its phone book left.
+void StartAtTerminalMode(TmuxSession &tmux)
+{
+    PastTheKeySetQuestion(tmux);
+    ASSERT_TRUE(tmux.WaitFor("555-0100", 20000)) << tmux.Screen();
+    tmux.Keys("Escape");
+    ASSERT_TRUE(tmux.WaitFor("for menu command screen")) << tmux.Screen();
+}
+
+void Type(TmuxSession &tmux, const std::string &line)
+{
+    tmux.Literal(line);
+    tmux.Keys("Enter");
+}
+
+}  // namespace
+
+// Ctrl-C while the program has the ZMODEM send dialog open, and inside a shell of Alt-F4, is
+// theirs: the demo's modem is in a process group of its own and stays, the next dial reaches
+// the board, and the demo ends with vr2os2's own status.
+TEST(DemoSession, CtrlCInTheProgramLeavesTheDemosModemAlone)
+{
+    if (!CanRun())
+        GTEST_SKIP() << "no tmux";
+    ScratchDir scratch("vrdemo");
+    ModemReaper reaper{scratch.Path()};
+    TmuxSession tmux(DemoCommand(scratch.Path() + "/demo"), scratch.Path());
+    StartAtTerminalMode(tmux);
+    const std::vector<pid_t> modems = ModemProcesses(scratch.Path());
+    ASSERT_FALSE(modems.empty());
+
+    tmux.Keys("PPage");
+    ASSERT_TRUE(tmux.WaitFor("Send Files")) << tmux.Screen();
+    tmux.Keys("z");
+    ASSERT_TRUE(tmux.WaitFor("Type filename and path below")) << tmux.Screen();
+    tmux.Keys("C-c");
+    tmux.Keys("Escape");
+    ASSERT_TRUE(tmux.WaitGone("Type filename and path below")) << tmux.Screen();
+
+    tmux.Keys("M-F4");
+    ASSERT_TRUE(tmux.WaitFor("then press <ENTER>")) << tmux.Screen();
+    Type(tmux, "sleep 60");
+    tmux.Keys("C-c");
+    Type(tmux, "echo shell-still-here");
+    ASSERT_TRUE(tmux.WaitFor("shell-still-here\n")) << tmux.Screen();
+    Type(tmux, "exit");
+    ASSERT_TRUE(tmux.WaitFor("for menu command screen")) << tmux.Screen();
+
+    EXPECT_EQ(ModemProcesses(scratch.Path()), modems) << "the modem went on Ctrl-C";
+    Type(tmux, "ATDT555-0100");
+    EXPECT_TRUE(tmux.WaitFor("User name:", 20000)) << tmux.Screen();
+    ExitThroughCommandMenu(tmux);
+    EXPECT_TRUE(tmux.WaitFor("EXITED=0", 15000)) << tmux.Screen();
+}
+
+// After HANG-UP (Alt-H) on the pipe, the modem behind it answers at once, as a real one does
+// after ATH: AT commands get their answers and the board can be dialled again.
+TEST(DemoSession, AfterAHangUpTheModemAnswersAndDialsAgain)
+{
+    if (!CanRun())
+        GTEST_SKIP() << "no tmux";
+    ScratchDir scratch("vrdemo");
+    ModemReaper reaper{scratch.Path()};
+    TmuxSession tmux(DemoCommand(scratch.Path() + "/demo"), scratch.Path());
+    StartAtTerminalMode(tmux);
+    Type(tmux, "ATDT 555-0100");
+    ASSERT_TRUE(tmux.WaitFor("User name:", 20000)) << tmux.Screen();
+    tmux.Keys("M-h");
+    ASSERT_TRUE(tmux.WaitFor("Disconnecting pipe...")) << tmux.Screen();
+    ASSERT_TRUE(tmux.WaitGone("Disconnecting pipe...")) << tmux.Screen();
+    Type(tmux, "ATI3");
+    EXPECT_TRUE(tmux.WaitFor("Hayes-compatible modem on the network")) << tmux.Screen();
+    // The board's welcome clears the screen: what comes now is the second call's.
+    Type(tmux, "ATDT 555-0100");
+    ASSERT_TRUE(tmux.WaitGone("Hayes-compatible modem on the network", 20000)) << tmux.Screen();
+    EXPECT_TRUE(tmux.WaitFor("User name:", 20000)) << tmux.Screen();
     ExitThroughCommandMenu(tmux);
     EXPECT_TRUE(tmux.WaitFor("EXITED=0", 15000)) << tmux.Screen();
 }
