@@ -3,6 +3,7 @@
 #include "emulation/ansi.h"
 #include "emulation/quorix.h"
 #include "emulation/vt100.h"
+#include "emulation/vt100_settings.h"
 #include "emulation/tty.h"
 #include "platform/sync.h"
 #include "port/comm_port.h"
@@ -93,3 +94,15 @@ int EmulationNothing() { return 0; }
 void EmulationNoSetup() {}
 int EmulationKeyUnchanged(int key) { return key; }
 void EmulationRefresh() { TermPaint(); }
+
+void ResetEmulationState()
+{
+    EmulationOps.store(nullptr);
+    AnsiEmu = AnsiState{};
+    QuorixEmu = AnsiState{};
+    QuorixRemoteKeyboard = 0;
+    Vt100Emu = Vt100State{};
+    Vt100Settings = Vt100SettingsRecord{};
+    EmulationBeep = CommonBeep;
+    EmulationSendPaced = SendPaced;
+}

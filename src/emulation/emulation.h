@@ -53,6 +53,9 @@ void EmulationBell();
 extern void (*EmulationBeep)();
 extern void (*EmulationSendPaced)(const char *s);
 
+// Every emulation's state fresh, none selected, the bell and the reply sender the program's.
+void ResetEmulationState();
+
 // Operations shared by rows.
 int EmulationAutoWrapOn();      // Start of TTY and ANSI: wrap on for the screen and the recorder
 int EmulationNothing();         // a Start/Stop that has nothing to do

@@ -365,3 +365,10 @@ void FlushPort()
     for (int round = 0; round < 64 && PollReceived() > 0; ++round)
         LinkQueue.Clear();
 }
+
+void ResetPortState()
+{
+    SerialBackend = &TermiosSerial;
+    PipeBackend = &PipeSerial;
+    PortSleep = SleepMs;
+}

@@ -33,6 +33,10 @@ extern const SerialOps *SerialBackend;   // COM1-COM8, TermiosSerial by default
 extern const SerialOps *PipeBackend;     // port 9, PipeSerial by default
 // Every pause the link makes (pacing, DTR drop, break, CTS wait) goes through this.
 extern void (*PortSleep)(int ms);
+
+// The real back ends and sleep again (tests put fakes there); an open port stays open.
+void ResetPortState();
+
 // Local echo of a typed byte, up into the session, which shows it through the active
 // emulation: set by WireProgram.
 extern void (*PortLocalEcho)(uint8_t typed);

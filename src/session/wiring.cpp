@@ -3,9 +3,12 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "config/config_defaults.h"
+#include "config/config_record.h"
 #include "dialer/dialer_seams.h"
 #include "dialer/phone_book.h"
 #include "files/directory_screen.h"
+#include "keys/macro_table.h"
 #include "emulation/emulation.h"
 #include "port/comm_port.h"
 #include "screen/term_screen.h"
@@ -13,6 +16,7 @@
 #include "scrollback/line_recorder.h"
 #include "scrollback/scroll_back.h"
 #include "scrollback/scroll_viewer.h"
+#include "services/gates.h"
 #include "services/program_end.h"
 #include "script/rexx_host.h"
 #include "script/script_learn.h"
@@ -155,4 +159,20 @@ void WireProgram()
     ScriptSeams.recentPut = RecentCharsPut;
     ScriptSeams.recentGet = RecentCharsGet;
     ScriptSeams.recentClear = RecentCharsClear;
+}
+
+void ResetProgramState()
+{
+    SetConfigDefaults(Config);
+    ResetServicesState();
+    ResetPortState();
+    ResetScreenState();
+    ResetKeysState();
+    LineRecorderReset();
+    ResetEmulationState();
+    SessionPassword[0] = 0;
+    DoorwayKeyName[0] = 0;
+    LastScriptArguments[0] = 0;
+    FirstRunPermanentInit[0] = 0;
+    WireProgram();
 }

@@ -6,3 +6,9 @@
 // not built in yet. main calls it once before anything runs; the test fixtures call it before
 // every test, so that whatever one test put into a hook is gone for the next.
 void WireProgram();
+
+// Puts the program's globals back as a fresh start has them, each folder through its own
+// reset (the default configuration, no macros, open gates, fresh emulations, the real line
+// back end ...), then wires the program. Every test fixture calls it before each test; the
+// console, the open port and the terminal screen are the fixture's own to set up.
+void ResetProgramState();
