@@ -17,7 +17,6 @@ CommLink CommPort;
 const SerialOps *SerialBackend = &TermiosSerial;
 const SerialOps *PipeBackend = &PipeSerial;
 void (*PortSleep)(int ms) = SleepMs;
-void (*PortLocalEcho)(uint8_t typed) = nullptr;
 
 SerialDevice LinkDevice;
 std::shared_mutex LinkLock;

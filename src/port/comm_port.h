@@ -37,10 +37,6 @@ extern void (*PortSleep)(int ms);
 // The real back ends and sleep again (tests put fakes there); an open port stays open.
 void ResetPortState();
 
-// Local echo of a typed byte, up into the session, which shows it through the active
-// emulation: set by WireProgram.
-extern void (*PortLocalEcho)(uint8_t typed);
-
 // Opening and settings. Settings that are not arguments come from Config (RtsCts, PipeName).
 void OpenPort(int port, long speed, int parity, int dataBits, int stopBits);
 void ClosePort();
@@ -88,8 +84,6 @@ void ResetReceiveQueueHighWater();
 void SendByte(uint8_t b);
 void SendByteRaw(uint8_t b);
 void SendBlock(const uint8_t *buf, size_t n);
-void SendKey(uint8_t b);          // a typed byte: dropped under XOFF, else echoed and sent
-void SendTypedByte(uint8_t b);    // the same, for a caller that looked at the XOFF hold itself
 void SendCr();
 void SendPaced(const char *s);
 void InitModem();

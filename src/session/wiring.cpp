@@ -91,10 +91,9 @@ int RunFirstRunSetup()
 void WireProgram()
 {
     // Lower layers calling up: a file error nothing recovers from ends the program in order;
-    // what the port sends is echoed through the emulation; the terminal screen paints less
+    // the terminal screen paints less
     // while received data waits; the phone book asks and tells through the dialer's screen.
     EndProgramHook = ShutdownProgram;
-    PortLocalEcho = EchoTyped;
     TermReceiveBacklog = ReceiveBacklog;
     UsePhoneBookScreenUi();
 

@@ -44,6 +44,24 @@ TEST_F(KeyboardLoop, LocalEchoShowsTheKeyOnTheTerminal)
     EXPECT_EQ(TermScreen.cells[0], 'a');
 }
 
+TEST_F(KeyboardLoop, TypedBytesAreEchoedOnlyWithEchoOnAndEnterAddsNoLineFeed)
+{
+    Config.Echo = 0;
+    console.PushKey(0x1E61);
+    HandleKey();
+    EXPECT_EQ(TermScreen.cells[0], ' ') << "no echo while echo is off";
+
+    Config.Echo = 1;
+    console.PushKey(0x3062);
+    HandleKey();
+    console.PushKey(0x1C0D);
+    HandleKey();
+    EXPECT_EQ(TermScreen.cells[0], 'b');
+    EXPECT_EQ(TermScreen.row, 1) << "the added LF is the echo's business, as for received bytes";
+    EXPECT_EQ(TermScreen.col, 1);
+    EXPECT_EQ(Wire(), "ab\r");
+}
+
 TEST_F(KeyboardLoop, MacroTextIsSentPaced)
 {
     AddMacro("Alt-A", 0x1E00, "ATZ^M");
@@ -249,7 +267,6 @@ TEST_F(KeyboardLoop, WiringAgainUndoesWhatATestPutInTheHooks)
 {
     Subsystems.directoryScreen = [] {};
     DialerSeams.editFile = nullptr;
-    PortLocalEcho = nullptr;
     WireProgram();
     auto *wired = Subsystems.directoryScreen.target<void (*)()>();
     ASSERT_NE(wired, nullptr) << "the test's entry is replaced by the program's";
