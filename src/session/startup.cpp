@@ -31,8 +31,9 @@
 #include "session/shutdown.h"
 #include "session/signals.h"
 #include "session/startup_picture.h"
-#include "session/subsystems.h"
 #include "session/version.h"
+#include "setup/first_run.h"
+#include "transfer/protocol_table.h"
 
 namespace {
 
@@ -99,10 +100,18 @@ void LoadKeyFiles()
 bool FirstRunWanted()
 {
     const char *off = std::getenv("VR_NO_FIRST_RUN");
-    return Subsystems.firstRunSetup && !(off && *off);
+    return !(off && *off);
 }
 
 }  // namespace
+
+int RunFirstRunSetup()
+{
+    std::string permanent;
+    const int choice = FirstRunSetup(VersionText, permanent);
+    std::snprintf(FirstRunPermanentInit, sizeof FirstRunPermanentInit, "%s", permanent.c_str());
+    return choice;
+}
 
 int RunVantorel(int argc, char **argv)
 {
@@ -132,7 +141,7 @@ int RunVantorel(int argc, char **argv)
     if (!ConfigExists()) {
         if (FirstRunWanted()) {
             // The dialog writes the file (or says it could not) and leaves Config filled.
-            if (Subsystems.firstRunSetup() < 0)
+            if (RunFirstRunSetup() < 0)
                 return 1;
         } else if (CreateDefaultConfig() != 0) {
             ShowConfigProblem("Could not create VR.CFG; using the defaults");
@@ -169,8 +178,7 @@ int RunVantorel(int argc, char **argv)
     ShowStatusText(TitleText().c_str(), Config.StatusRow);
 
     SetTextBackground(Config.TerminalBg);
-    if (Subsystems.detectProtocols)
-        Subsystems.detectProtocols();
+    RegisterProtocols();
     ClearWindow();
     SetCursorShape(Config.NormalCursor ? CURSOR_UNDERLINE : CURSOR_BLOCK);
 

@@ -6,6 +6,7 @@
 #include "emulation/emulation.h"
 #include "keys/translate_tables.h"
 #include "screen/prompts.h"
+#include "scrollback/scroll_back.h"
 #include "setup/setup_frame.h"
 #include "setup/setup_items.h"
 #include "setup/setup_menus.h"
@@ -163,10 +164,11 @@ int DefaultsDropDown(bool leftRightLeave)
     };
     const int result = RunDropDown({10, 2, 41, 22, 11, 39, items, help, edit, leftRightLeave});
     OutputTranslateTable[8] = Config.BackspaceIsDel ? 127 : 8;
-    if (scrollBack && !Config.ScrollBack && SetupSeams.scrollBackStop)
-        SetupSeams.scrollBackStop();
-    if (!scrollBack && Config.ScrollBack && SetupSeams.scrollBackStart)
-        SetupSeams.scrollBackStart();
+    // The buffer follows its toggle at once.
+    if (scrollBack && !Config.ScrollBack)
+        ScrollBackStop();
+    if (!scrollBack && Config.ScrollBack)
+        ScrollBackStart();
     return result;
 }
 

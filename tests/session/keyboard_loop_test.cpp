@@ -3,7 +3,8 @@
 #include <atomic>
 #include <thread>
 
-#include "files/directory_screen.h"
+#include "script/rexx_host.h"
+#include "script/script_learn.h"
 #include "keyboard_fixture.h"
 #include "session/keyboard_loop.h"
 #include "session/wait_text.h"
@@ -85,11 +86,15 @@ TEST_F(KeyboardLoop, MacroWithACommandRunsItBetweenItsText)
 
 TEST_F(KeyboardLoop, CommandsRunWithTheGatesClosedAndCtrlCAsTheInterrupt)
 {
-    bool receiveOpen = true, statusOpen = true, interruptKey = false;
-    Subsystems.runScript = [&](const char *, const char *) {
+    static bool receiveOpen, statusOpen, interruptKey;
+    static decltype(this) self;
+    receiveOpen = statusOpen = true;
+    interruptKey = false;
+    self = this;
+    ScriptRunner.run = [](const char *, const char *) {
         receiveOpen = ReceiveGate.IsPosted();
         statusOpen = StatusGate.IsPosted();
-        interruptKey = console.InterruptKeySignal();
+        interruptKey = self->console.InterruptKeySignal();
     };
     AddMacro("Alt-D", 0x2000, "{RUN SCRIPT go.cmd}");
     console.PushKey(0x2000);
@@ -181,8 +186,9 @@ TEST_F(KeyboardLoop, KeysAreDroppedWhileXoffHoldsTheLine)
 TEST_F(KeyboardLoop, WaitForTextFindsTheStringAndServesKeys)
 {
     AddMacro("a", 0x1E61, "{RUN SCRIPT go.cmd}");
-    int scriptRuns = 0;
-    Subsystems.runScript = [&](const char *, const char *) { scriptRuns++; };
+    static int scriptRuns;
+    scriptRuns = 0;
+    ScriptRunner.run = [](const char *, const char *) { scriptRuns++; };
     const char *strings[] = {"BUSY", "CONNECT"};
     SetWaitStrings(strings, 2);
     ReceiveGate.Reset();
@@ -215,15 +221,16 @@ TEST_F(KeyboardLoop, WaitForTextEndsOnAHalt)
 {
     const char *strings[] = {"never"};
     SetWaitStrings(strings, 1);
-    Subsystems.scriptHaltRequested = [] { return true; };
+    ScriptRunner.haltRequested = [] { return true; };
     EXPECT_EQ(WaitForText(0), -1);
     EXPECT_FALSE(WaitTextActive());
 }
 
 TEST_F(KeyboardLoop, SendWithCommandsSplitsTextAroundBraces)
 {
-    std::vector<std::string> runs;
-    Subsystems.runScript = [&](const char *name, const char *) { runs.push_back(name); };
+    static std::vector<std::string> runs;
+    runs.clear();
+    ScriptRunner.run = [](const char *name, const char *) { runs.push_back(name); };
     SendWithCommands("ATDT123^M{RUN SCRIPT a.cmd}");
     EXPECT_EQ(Wire(), "ATDT123\r");
     EXPECT_EQ(runs, (std::vector<std::string>{"a.cmd"}));
@@ -265,13 +272,11 @@ TEST_F(KeyboardLoop, TheWiringHandsTheDialerToTheSession)
 
 TEST_F(KeyboardLoop, WiringAgainUndoesWhatATestPutInTheHooks)
 {
-    Subsystems.directoryScreen = [] {};
+    ScriptRunner.run = [](const char *, const char *) {};
     DialerSeams.editFile = nullptr;
     WireProgram();
-    auto *wired = Subsystems.directoryScreen.target<void (*)()>();
-    ASSERT_NE(wired, nullptr) << "the test's entry is replaced by the program's";
-    EXPECT_EQ(*wired, &DirectoryScreen);
-    EXPECT_TRUE(Subsystems.runScript) << "scripts are built in";
+    EXPECT_EQ(ScriptRunner.run, &RunScript) << "the test's entry is replaced by the program's";
+    EXPECT_EQ(ScriptRunner.learnStart, &LearnStart);
     EXPECT_NE(DialerSeams.editFile, nullptr);
     Config.Echo = 1;
     console.PushKey(0x1E61);
