@@ -75,8 +75,8 @@ int RunProtocolCommand(const char *command)
 void WireProgram()
 {
     // Lower layers calling up: a file error nothing recovers from ends the program in order;
-    // the terminal screen paints less
-    // while received data waits; the phone book asks and tells through the dialer's screen.
+    // the terminal screen paints less while received data waits; the phone book asks and
+    // tells through the dialer's screen.
     EndProgramHook = ShutdownProgram;
     TermReceiveBacklog = ReceiveBacklog;
     UsePhoneBookScreenUi();
