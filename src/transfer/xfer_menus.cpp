@@ -11,6 +11,7 @@
 #include "screen/menus.h"
 #include "screen/windows.h"
 #include "services/working_dir.h"
+#include "transfer/protocol_table.h"
 #include "transfer/xfer_frontend.h"
 
 namespace {
@@ -50,7 +51,8 @@ int ChooseRow(const char *title, const char *enterText)
         MenuItem item{};
         std::snprintf(item.label, sizeof item.label, "  %.20s", row.Name);
         item.labelCells = 22;
-        const char *hot = row.HotKey ? std::strchr(item.label + 2, row.HotKey) : nullptr;
+        const char key = MenuHotKey(static_cast<int>(i));
+        const char *hot = key ? std::strchr(item.label + 2, key) : nullptr;
         item.hotkeyPos = hot ? static_cast<int32_t>(hot - item.label) + 1 : 0;
         item.type = 'r';
         items.push_back(item);
