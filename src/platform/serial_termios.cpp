@@ -309,7 +309,7 @@ const SerialOps TermiosSerial = {
     TermiosOpen, TermiosClose, TermiosRead, TermiosWrite, TermiosWaiting, TermiosWaitInput,
     SerialWake, TermiosSetSpeed, TermiosSetLineControl, TermiosSetModemControl, TermiosSetDcb,
     TermiosGetDcb, TermiosComStatus, TermiosStartTransmit, TermiosModemStatus, TermiosSetBreak,
-    TermiosFlush, TermiosSetBlocking,
+    TermiosFlush, TermiosSetBlocking, SerialWaitRoom,
 };
 
 const char *SerialDevicePath(int port, char *buf, size_t size)

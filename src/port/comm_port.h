@@ -86,6 +86,14 @@ void SendByteRaw(uint8_t b);
 void SendBlock(const uint8_t *buf, size_t n);
 void SendCr();
 void SendPaced(const char *s);
+// SendPaced for a line whose far end may have stopped reading: when the line takes nothing for
+// waitMs the rest is dropped and -1 returned, instead of waiting for ever.
+int SendPacedWithin(const char *s, int waitMs);
+// A reply the remote side asked for (cursor position, answerback): paced, and dropped when the
+// line stays full for ReplyWaitMs; once a reply was dropped the next ones do not wait at all
+// until one gets through, so a remote side that asks and never reads cannot stall us.
+enum : int { ReplyWaitMs = 100 };
+void SendReply(const char *s);
 void InitModem();
 
 // Counters.
