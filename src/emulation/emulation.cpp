@@ -188,5 +188,13 @@ void ResetEmulationState()
     Vt100Emu = Vt100State{};
     Vt100Settings = Vt100SettingsRecord{};
     EmulationBeep = CommonBeep;
-    EmulationSendPaced = SendPaced;
+    EmulationSendPaced = SendReply;
+    {
+        std::lock_guard<std::mutex> hold(BellBudgetLock);
+        BellBudget = FloodBudget{BELL_GAP_MS, 1000};
+    }
+    // The reply budget and the replies owed of the calling thread.
+    PacedReplyBudget = FloodBudget{1000, 250};
+    RepliesOwed.clear();
+    RepliesOwedBytes = 0;
 }

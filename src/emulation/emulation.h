@@ -69,7 +69,8 @@ struct FloodBudget {
 extern void (*EmulationBeep)();
 extern void (*EmulationSendPaced)(const char *s);
 
-// Every emulation's state fresh, none selected, the bell and the reply sender the program's.
+// Every emulation's state fresh, none selected, the bell and the reply sender the program's, their
+// flood budgets full (the reply budget of the calling thread).
 void ResetEmulationState();
 
 // Operations shared by rows.
