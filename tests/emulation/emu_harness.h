@@ -56,10 +56,12 @@ inline const char *Vt100File() {
     return path.c_str();
 }
 
-// A fresh screen of `rows` rows with the emulation n selected and every output captured.
-inline void Fresh(int emulation, int rows = 24) {
+// A fresh screen of `rows` rows with the emulation n selected and every output captured; the
+// emulations and the line recorder start afresh, the rest of the program stays as it is.
+inline void FreshScreen(int emulation, int rows = 24) {
     ConsoleAttach(&Screen());
-    ResetProgramState();
+    ResetEmulationState();
+    LineRecorderReset();
     Out() = Captured{};
     LineRecorderOut.writeText = [](const char *t) { Out().capture += t; };
     LineRecorderOut.writeLineFeed = [] { Out().capture += '\n'; };
@@ -75,6 +77,12 @@ inline void Fresh(int emulation, int rows = 24) {
     TermSetWrap(1);
     TermSetAttr(7);
     SelectEmulation(emulation);
+}
+
+// The same after the whole program is put back as at start.
+inline void Fresh(int emulation, int rows = 24) {
+    ResetProgramState();
+    FreshScreen(emulation, rows);
 }
 
 inline void Feed(const std::string &bytes) {
