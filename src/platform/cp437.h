@@ -10,3 +10,14 @@ char32_t Cp437ToUnicode(uint8_t c);
 int UnicodeToCp437(char32_t u);
 // CP437 text as UTF-8 (for terminal titles).
 std::string Cp437ToUtf8(const char *text);
+
+// A cell on a terminal without UTF-8: a line-drawing character of the terminal's own set
+// (the VT100 letter ncurses' ACS table is indexed by, as 'q' for a horizontal line), else
+// an ASCII look-alike.
+struct Cp437Narrow {
+    char acs;     // 0: none; use ascii
+    char ascii;   // printable ASCII, always set
+};
+Cp437Narrow Cp437ToNarrow(uint8_t c);
+// CP437 text as plain ASCII look-alikes (for terminal titles without UTF-8).
+std::string Cp437ToAscii(const char *text);
