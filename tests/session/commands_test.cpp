@@ -250,7 +250,7 @@ TEST_F(Commands, ConfigReloadsAndAppliesTheLineModeAndStatusLine)
             console.PushKey(key);
     }
     if (stepsShown < 3)  // leave the menus of a failed test without saving
-        for (int key : {KeyEscape, KeyEscape, KeyEscape, 0x5000, KeyEnter})
+        for (int key : std::vector<int>{KeyEscape, KeyEscape, KeyEscape, 0x5000, KeyEnter})
             console.PushKey(key);
     setup.join();
     menus = stepsShown == 3 ? 1 : 0;
