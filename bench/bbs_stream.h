@@ -70,8 +70,11 @@ inline std::string MakeStream(size_t bytes) {
     std::string s;
     s.reserve(bytes + 4096);
     while (s.size() < bytes) {
-        switch (r.Below(12)) {
+        switch (r.Below(13)) {
         case 0: s += "\x1b[2J\x1b[H"; break;
+        case 12:  // the editing and scrolling of today's BBS terminals
+            s += "\x1b[" + std::to_string(1 + r.Below(3)) + "L\x1b[2P\x1b[3@\x1b[4X\x1b[1M\x1b[S\x1b[T";
+            break;
         case 1: BoxArt(s, r); break;
         case 2: StatusBar(s, r); break;
         case 3: s += "\x1b[" + std::to_string(1 + r.Below(5)) + "A\x1b[K"; break;
@@ -94,6 +97,21 @@ inline std::string MakePlainText(size_t bytes) {
             s += w;
             s += ' ';
             width += int(std::char_traits<char>::length(w)) + 1;
+        }
+        s += "\r\n";
+    }
+    return s;
+}
+
+// Many short lines (one to three words) and CR LF: where the cost of each scrolled line shows.
+inline std::string MakeShortLines(size_t bytes) {
+    Lcg r;
+    std::string s;
+    s.reserve(bytes + 64);
+    while (s.size() < bytes) {
+        for (int words = 1 + r.Below(3); words > 0; --words) {
+            s += Words[r.Below(int(std::size(Words)))];
+            if (words > 1) s += ' ';
         }
         s += "\r\n";
     }

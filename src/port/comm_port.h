@@ -75,9 +75,11 @@ int ReadReceived(uint8_t *buf, int n);
 int ReceiveByte();               // waits for a byte; 0-255
 // Waits until received bytes are queued or ms pass (ms < 0: no limit); the queued count.
 int WaitReceived(int ms);
-// The queue's bound, and the most bytes it held at once since the reset.
+// The queue's bound, the most bytes it held at once and the number of reads that filled it
+// since the reset.
 long ReceiveQueueCapacity();
 long ReceiveQueueHighWater();
+long ReceiveQueueAppends();
 void ResetReceiveQueueHighWater();
 
 // Sending.

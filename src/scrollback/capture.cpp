@@ -154,7 +154,8 @@ void CaptureWriteText(const char *text)
         if (captureFile)
             std::fputs(text, captureFile);
     }
-    PrinterPut(text, std::strlen(text));
+    if (printing)
+        PrinterPut(text, std::strlen(text));
 }
 
 void CaptureWriteLineFeed()

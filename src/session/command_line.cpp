@@ -17,7 +17,8 @@ const char *const UsageText =
     "  NOFIFO    run the serial port with its FIFO off (only as the sole word)\n"
     "  /Sscript  run the REXX script before the first key is read\n"
     "Files: VR.CFG and the other data files are kept in the current directory.\n"
-    "Ports: COM1-COM8 are /dev/ttyS0-7 unless VR_COM1..VR_COM8 name a device.\n";
+    "Ports: COM1-COM8 are /dev/ttyS0-7 unless VR_COM1..VR_COM8 name a device.\n"
+    "Scroll-back: the newest 100000 lines unless VR_SCROLLBACK_LINES gives another number.\n";
 
 CommandLine ParseCommandLine(int argc, const char *const *argv)
 {

@@ -1,7 +1,9 @@
 #include "session/wiring.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 #include "config/config_defaults.h"
 #include "config/config_record.h"
@@ -35,6 +37,20 @@
 #include "transfer/xfer_frontend.h"
 
 namespace {
+
+// VR_SCROLLBACK_LINES=N keeps the newest N lines in the scroll-back (the default otherwise).
+long ScrollBackLinesSetting()
+{
+    const char *text = std::getenv("VR_SCROLLBACK_LINES");
+    if (!text || !*text)
+        return SCROLL_BACK_DEFAULT_LINES;
+    char *end = nullptr;
+    errno = 0;
+    const long lines = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || lines <= 0)
+        return SCROLL_BACK_DEFAULT_LINES;
+    return lines;
+}
 
 long ReceiveBacklog()
 {
@@ -86,11 +102,13 @@ void WireProgram()
     DialerSeams.editFile = EditFileFromDialer;
     DialerSeams.startLearning = LearnStart;
 
-    // The receive thread's chain, in the order the slots are called.
-    SetReceiveHook(HOOK_LEARNING, LearnReceived);
-    SetReceiveHook(HOOK_WAIT_FOR_TEXT, MatchText);
-    SetReceiveHook(HOOK_AUTO_DOWNLOAD, AutoReceiveCheck);
-    SetReceiveHook(HOOK_NUMBER_DETECT, DetectNumber);
+    // The receive thread's chain, in the order the slots are called. Hooks that are off are
+    // skipped; the always-on ones take runs of characters without a line end in one call.
+    SetReceiveHook(HOOK_LEARNING, LearnReceived, {.on = LearningOn});
+    SetReceiveHook(HOOK_WAIT_FOR_TEXT, MatchText, {.on = WaitTextActive});
+    SetReceiveHook(HOOK_AUTO_DOWNLOAD, AutoReceiveCheck,
+                   {.on = AutoReceiveArmed, .run = AutoReceiveRun, .quiet = AutoReceiveQuiet});
+    SetReceiveHook(HOOK_NUMBER_DETECT, DetectNumber, {.run = DetectNumberRun});
 
     // External protocol programs run through the shell the session commands use.
     XferFrontEndSeams.runCommand = RunProtocolCommand;
@@ -100,6 +118,7 @@ void WireProgram()
     LineRecorderOut.writeText = CaptureWriteText;
     LineRecorderOut.writeLineFeed = CaptureWriteLineFeed;
     LineRecorderOut.appendScrollBack = ScrollBackAppend;
+    ScrollBackSetLimit(ScrollBackLinesSetting());
     StatusFrom.capture = CaptureOn;
 
     // The script runner the session drives: the script folder's own.

@@ -65,7 +65,7 @@ inline void FreshScreen(int emulation, int rows = 24) {
     Out() = Captured{};
     LineRecorderOut.writeText = [](const char *t) { Out().capture += t; };
     LineRecorderOut.writeLineFeed = [] { Out().capture += '\n'; };
-    LineRecorderOut.appendScrollBack = [](const char *t) { Out().scrollBack.push_back(t); };
+    LineRecorderOut.appendScrollBack = [](const char *t, size_t n) { Out().scrollBack.emplace_back(t, n); };
     EmulationSendPaced = [](const char *s) { Out().sent += s; };
     EmulationBeep = [] { ++Out().beeps; };
     TermReceiveBacklog = nullptr;
