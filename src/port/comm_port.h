@@ -33,9 +33,9 @@ extern const SerialOps *SerialBackend;   // COM1-COM8, TermiosSerial by default
 extern const SerialOps *PipeBackend;     // port 9, PipeSerial by default
 // Every pause the link makes (pacing, DTR drop, break, CTS wait) goes through this.
 extern void (*PortSleep)(int ms);
-// Local echo of a typed byte, up into the session, which shows it through the active
-// emulation: set by WireProgram.
-extern void (*PortLocalEcho)(uint8_t typed);
+
+// The real back ends and sleep again (tests put fakes there); an open port stays open.
+void ResetPortState();
 
 // Opening and settings. Settings that are not arguments come from Config (RtsCts, PipeName).
 void OpenPort(int port, long speed, int parity, int dataBits, int stopBits);
@@ -86,8 +86,6 @@ void ResetReceiveQueueHighWater();
 void SendByte(uint8_t b);
 void SendByteRaw(uint8_t b);
 void SendBlock(const uint8_t *buf, size_t n);
-void SendKey(uint8_t b);          // a typed byte: dropped under XOFF, else echoed and sent
-void SendTypedByte(uint8_t b);    // the same, for a caller that looked at the XOFF hold itself
 void SendCr();
 void SendPaced(const char *s);
 // SendPaced for a line whose far end may have stopped reading: when the line takes nothing for

@@ -12,6 +12,7 @@
 
 #include "platform/term/console_backend.h"
 #include "platform/thread/sync.h"
+#include "screen/line_editor.h"
 
 bool ScrollOnWrite = false;
 
@@ -746,4 +747,10 @@ ConsoleBatch::ConsoleBatch()
 ConsoleBatch::~ConsoleBatch()
 {
     --BatchDepth;
+}
+
+void ResetScreenState()
+{
+    ScrollOnWrite = true;
+    SetEditInsertMode(false);
 }

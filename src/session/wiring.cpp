@@ -5,16 +5,18 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "config/config_defaults.h"
+#include "config/config_record.h"
 #include "dialer/dialer_seams.h"
 #include "dialer/phone_book.h"
-#include "files/directory_screen.h"
+#include "keys/macro_table.h"
 #include "emulation/emulation.h"
 #include "port/comm_port.h"
 #include "screen/term_screen.h"
 #include "scrollback/capture.h"
 #include "scrollback/line_recorder.h"
 #include "scrollback/scroll_back.h"
-#include "scrollback/scroll_viewer.h"
+#include "services/gates.h"
 #include "services/program_end.h"
 #include "script/rexx_host.h"
 #include "script/script_learn.h"
@@ -27,15 +29,11 @@
 #include "session/receive_path.h"
 #include "session/session_commands.h"
 #include "session/shutdown.h"
-#include "session/subsystems.h"
+#include "session/script_runner.h"
 #include "session/shell.h"
 #include "session/status_line.h"
 #include "session/wait_text.h"
 #include "session/startup.h"
-#include "session/version.h"
-#include "setup/first_run.h"
-#include "setup/setup_menus.h"
-#include "transfer/protocol_table.h"
 #include "transfer/xfer_frontend.h"
 
 namespace {
@@ -88,25 +86,14 @@ int RunProtocolCommand(const char *command)
     return RunShellCommand(command);
 }
 
-// The first-run dialog; the chosen modem's permanent initialisation is offered by the
-// terminal start screen of this run.
-int RunFirstRunSetup()
-{
-    std::string permanent;
-    const int choice = FirstRunSetup(VersionText, permanent);
-    std::snprintf(FirstRunPermanentInit, sizeof FirstRunPermanentInit, "%s", permanent.c_str());
-    return choice;
-}
-
 }  // namespace
 
 void WireProgram()
 {
     // Lower layers calling up: a file error nothing recovers from ends the program in order;
-    // what the port sends is echoed through the emulation; the terminal screen paints less
-    // while received data waits; the phone book asks and tells through the dialer's screen.
+    // the terminal screen paints less while received data waits; the phone book asks and
+    // tells through the dialer's screen.
     EndProgramHook = ShutdownProgram;
-    PortLocalEcho = EchoTyped;
     TermReceiveBacklog = ReceiveBacklog;
     UsePhoneBookScreenUi();
 
@@ -134,35 +121,8 @@ void WireProgram()
     ScrollBackSetLimit(ScrollBackLinesSetting());
     StatusFrom.capture = CaptureOn;
 
-    // The subsystems built in so far; the commands of the others say they are not available.
-    Subsystems = SubsystemTable{};
-    Subsystems.receiveMenu = ReceiveMenu;
-    Subsystems.sendMenu = SendMenu;
-    Subsystems.detectProtocols = RegisterProtocols;
-    Subsystems.directoryScreen = DirectoryScreen;
-    Subsystems.driveChooser = DriveChooser;
-    Subsystems.setupMenu = SetupMenu;
-    Subsystems.firstRunSetup = RunFirstRunSetup;
-    Subsystems.portMenu = PortMenu;
-    Subsystems.emulationMenu = EmulationMenu;
-
-    // The setup menus start and stop the scroll-back buffer through the session's entries.
-    SetupSeams.scrollBackStart = [] { if (Subsystems.scrollBackStart) Subsystems.scrollBackStart(); };
-    SetupSeams.scrollBackStop = [] { if (Subsystems.scrollBackStop) Subsystems.scrollBackStop(); };
-    Subsystems.scrollBackViewer = ScrollBackViewer;
-    Subsystems.scrollBackStart = ScrollBackStart;
-    Subsystems.scrollBackStop = ScrollBackStop;
-    Subsystems.captureToggle = [] { (void)CaptureControl(nullptr); };
-    Subsystems.printerToggle = [] { PrinterEcho(-1); };
-    Subsystems.printerEchoOn = PrinterOn;
-    Subsystems.sendAnsiColor = SendAnsiCommand;
-    Subsystems.runScript = RunScript;
-    Subsystems.haltScript = HaltScript;
-    Subsystems.scriptHaltRequested = ScriptHalting;
-    Subsystems.learnActive = LearningOn;
-    Subsystems.learnStop = LearnStop;
-    Subsystems.learnStart = LearnStart;
-    Subsystems.learnKey = LearnKey;
+    // The script runner the session drives: the script folder's own.
+    ScriptRunner = ScriptFolderRunner;
 
     // What scripts reach above their own layer.
     ScriptSeams = ScriptSeamSet{};
@@ -174,4 +134,20 @@ void WireProgram()
     ScriptSeams.recentPut = RecentCharsPut;
     ScriptSeams.recentGet = RecentCharsGet;
     ScriptSeams.recentClear = RecentCharsClear;
+}
+
+void ResetProgramState()
+{
+    SetConfigDefaults(Config);
+    ResetServicesState();
+    ResetPortState();
+    ResetScreenState();
+    ResetKeysState();
+    LineRecorderReset();
+    ResetEmulationState();
+    SessionPassword[0] = 0;
+    DoorwayKeyName[0] = 0;
+    LastScriptArguments[0] = 0;
+    FirstRunPermanentInit[0] = 0;
+    WireProgram();
 }
