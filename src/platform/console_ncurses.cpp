@@ -1,4 +1,5 @@
 #include "platform/console_ncurses.h"
+#include "platform/uucp_lock.h"
 
 #include <algorithm>
 #include <atomic>
@@ -757,6 +758,7 @@ NcursesConsole &Instance()
 void CrashRestore(int sig)
 {
     ConsoleRestoreTerminalFromSignal();
+    RemoveUucpLocksFromSignal();
     raise(sig);  // the handler was reset: the default action ends the program
 }
 

@@ -102,6 +102,8 @@ int OpenDevice(const SerialOps *ops, const char *path)
 
 std::string DescribeOpenFailure(const char *path, int error)
 {
+    if (error == EBUSY && !SerialBusyReason().empty())
+        return SerialBusyReason();
     if (error == EBUSY)
         return std::string(CommPort.DeviceName) + " (" + path + ") is in use by another program";
     return std::string(path) + ": " + std::strerror(error);

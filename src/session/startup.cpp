@@ -27,6 +27,7 @@
 #include "services/gates.h"
 #include "services/progress_server.h"
 #include "services/working_dir.h"
+#include "session/run_options.h"
 #include "session/session_commands.h"
 #include "session/shutdown.h"
 #include "session/signals.h"
@@ -109,6 +110,11 @@ int RunVantorel(int argc, char **argv)
     CommandLine cl = ParseCommandLine(argc, argv);
     CommPort.NoFifo = cl.noFifo ? 1 : 0;
 
+    std::string dirProblem;
+    if (EnterProgramDir(ChooseProgramDir(cl.dir), dirProblem) != 0) {
+        std::fprintf(stderr, "vr2os2: %s\n", dirProblem.c_str());
+        return 1;
+    }
     InstallSignalHandlers();
     InitWorkingDir();
 
@@ -145,6 +151,7 @@ int RunVantorel(int argc, char **argv)
                       JoinNames(ConfigMended()).c_str());
         SleepMs(3000);
     }
+    ApplyRunOptions(cl);
     // Temporary files of saves that a killed copy never finished.
     for (const std::string &file : {std::string(ConfigFileName),
                                      std::string(Config.PhoneFile, strnlen(Config.PhoneFile, sizeof Config.PhoneFile))})

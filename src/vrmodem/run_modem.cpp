@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "config/version.h"
 #include "platform/process_control.h"
 #include "vrmodem/board/demo_board.h"
 #include "vrmodem/modem_options.h"
@@ -54,6 +55,10 @@ int RunModemProgram(int argc, const char *const argv[])
     if (!error.empty()) {
         std::fprintf(stderr, "vrmodem: %s\nTry 'vrmodem --help' for more information.\n", error.c_str());
         return 2;
+    }
+    if (options.version) {
+        std::printf("vrmodem (Vantorel) %s\n", VersionText);
+        return 0;
     }
     if (options.help) {
         std::fputs(ModemUsage(), stdout);
