@@ -11,7 +11,9 @@
 #include "platform/paths.h"
 #include "platform/serial.h"
 #include "platform/sync.h"
+#include "platform/device_watch.h"
 #include "port/comm_device.h"
+#include "port/device_return.h"
 
 CommLink CommPort;
 const SerialOps *SerialBackend = &TermiosSerial;
@@ -29,6 +31,9 @@ namespace {
 
 // The full pipe name the link was opened with; DeviceName keeps only what fits.
 std::string OpenedPipeName;
+// The serial device path of the opening and the stable names that lead to it: where it may
+// come back after it vanished.
+std::vector<std::string> OpenedDeviceNames;
 
 // Why the last opening failed, for the start screen and the commands that reopen.
 std::mutex ProblemMutex;
@@ -111,6 +116,7 @@ std::string DescribeOpenFailure(const char *path, int error)
 
 void Reopen(int port)
 {
+    StopReturnWatch();
     if (CommPort.OpenNumber != 0 || LinkDeviceOpen())
         ClosePort();
     bool pipe = port == 9;
@@ -138,6 +144,9 @@ void Reopen(int port)
         ok = error == 0;
         if (!ok)
             problem = DescribeOpenFailure(path, error);
+        OpenedDeviceNames = {path};
+        for (const std::string &name : StableDeviceNames(path))
+            OpenedDeviceNames.push_back(name);
     } else {
         problem = "There is no communications port " + std::to_string(port);
     }
@@ -159,10 +168,16 @@ void OpenPort(int port, long speed, int parity, int dataBits, int stopBits)
     if (port == 9 || CommPort.OpenNumber == 0)
         return;
 
-    uint32_t bps = speed > 0 ? static_cast<uint32_t>(speed) : 0;
+    ApplyLastLineSettings();
+}
+
+void ApplyLastLineSettings()
+{
+    const LineSettings last = LastSettings;
+    uint32_t bps = last.speed > 0 ? static_cast<uint32_t>(last.speed) : 0;
     WithLink([&](SerialDevice &d, const SerialOps &ops) { return ops.setSpeed(d, bps); });
     WithLink([&](SerialDevice &d, const SerialOps &ops) {
-        return ops.setLineControl(d, dataBits, ParityCode(parity), StopCode(stopBits));
+        return ops.setLineControl(d, last.dataBits, ParityCode(last.parity), StopCode(last.stopBits));
     });
     RaiseDtr();
     CommPort.RtsCtsActive = Config.RtsCts != 0;
@@ -173,6 +188,7 @@ void OpenPort(int port, long speed, int parity, int dataBits, int stopBits)
 
 void ClosePort()
 {
+    StopReturnWatch();
     CloseDevice();
     CommPort.OpenNumber = 0;
     CommPort.PipeUp = 0;
@@ -198,6 +214,8 @@ void DropVanishedDevice(uint64_t opening)
         LinkDevice.fd = -1;
     }
     NoteLinkStateChange();
+    if (!CommPort.IsPipe)
+        StartReturnWatch(OpenedDeviceNames);
 }
 
 int PortHandle()

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/config_record.h"
+#include "config/user_settings.h"
 #include "platform/sync.h"
 #include "port/comm_port.h"
 #include "screen/console.h"
@@ -239,7 +240,7 @@ int SaveScrollBackLines(const char *path, long first, long last)
         return -1;
     std::fputs("Vantorel Scroll-Back Save\n\n", out);
     for (long i = std::max(0L, first); i <= last; i++)
-        std::fprintf(out, "%s\n", ScrollBackLineTrimmed(i).c_str());
+        std::fprintf(out, "%s\n", FileText(ScrollBackLineTrimmed(i)).c_str());
     return std::fclose(out) == 0 ? 0 : -1;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "config/user_settings.h"
 #include "dialer/phone_book.h"
 #include "screen/console.h"
 #include "screen/line_editor.h"
@@ -130,7 +131,8 @@ void WriteScreenText(FILE *out)
         int length = ScreenColumns;
         while (length > 0 && text[length - 1] == ' ')
             length--;
-        std::fwrite(text, 1, length, out);
+        const std::string line = FileText(text, static_cast<size_t>(length));
+        std::fwrite(line.data(), 1, line.size(), out);
         // A full row gets no line end: the printer wraps there by itself.
         if (length < ScreenColumns)
             std::fputc('\n', out);

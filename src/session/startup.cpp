@@ -13,6 +13,7 @@
 #include "config/config_ranges.h"
 #include "config/config_record.h"
 #include "config/file_names.h"
+#include "config/user_settings.h"
 #include "dialer/phone_book.h"
 #include "emulation/emulation.h"
 #include "emulation/terminal_message.h"
@@ -152,6 +153,11 @@ int RunVantorel(int argc, char **argv)
         SleepMs(3000);
     }
     ApplyRunOptions(cl);
+    std::string settingsProblem;
+    if (LoadUserSettings(settingsProblem) != 0) {
+        ConsolePrintf("%s\r\n", settingsProblem.c_str());
+        SleepMs(1500);
+    }
     // Temporary files of saves that a killed copy never finished.
     for (const std::string &file : {std::string(ConfigFileName),
                                      std::string(Config.PhoneFile, strnlen(Config.PhoneFile, sizeof Config.PhoneFile))})

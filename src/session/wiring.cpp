@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "dialer/dialer_seams.h"
 #include "dialer/phone_book.h"
 #include "files/directory_screen.h"
 #include "emulation/emulation.h"
+#include "emulation/terminal_message.h"
 #include "port/comm_port.h"
 #include "screen/term_screen.h"
 #include "scrollback/capture.h"
@@ -14,6 +16,7 @@
 #include "scrollback/scroll_back.h"
 #include "scrollback/scroll_viewer.h"
 #include "services/program_end.h"
+#include "services/usage_log.h"
 #include "script/rexx_host.h"
 #include "script/script_learn.h"
 #include "script/script_seams.h"
@@ -67,6 +70,15 @@ bool ServeWaitingKey()
     return true;
 }
 
+// An adapter plugged in again (or a pty recreated) is open again: said on the terminal
+// screen and in the usage log.
+void TellDeviceReturned(const char *path)
+{
+    const std::string text = std::string("\n\r") + path + " is back: the line is open again\n\r";
+    ShowTerminalMessage(text.c_str());
+    LogLine("Port reopened : %s", path);
+}
+
 int RunProtocolCommand(const char *command)
 {
     return RunShellCommand(command);
@@ -91,6 +103,7 @@ void WireProgram()
     // while received data waits; the phone book asks and tells through the dialer's screen.
     EndProgramHook = ShutdownProgram;
     PortLocalEcho = EchoTyped;
+    PortDeviceReturned = TellDeviceReturned;
     TermReceiveBacklog = ReceiveBacklog;
     UsePhoneBookScreenUi();
 

@@ -46,16 +46,15 @@ TEST(CommandLineE2e, DeviceAndLineSettingsHoldForThisRun)
                          " -b 9600 --parity even --databits 7 --stopbits 2 --flow hard -e tty",
                      dir.Path());
     ASSERT_TRUE(tmux.WaitFor("Send initialization string?", 20000)) << tmux.Screen();
+    // A pty keeps 8 bits without parity whatever it is asked; speed, stop bits and flow
+    // control reach it, and the status line shows the framing.
     const termios line = remote.LineSettings();
     EXPECT_EQ(cfgetospeed(&line), B9600);
-    EXPECT_TRUE(line.c_cflag & PARENB);
-    EXPECT_FALSE(line.c_cflag & PARODD);
-    EXPECT_EQ(line.c_cflag & CSIZE, static_cast<tcflag_t>(CS7));
     EXPECT_TRUE(line.c_cflag & CSTOPB);
     EXPECT_TRUE(line.c_cflag & CRTSCTS);
     tmux.Keys("n");
     ASSERT_TRUE(tmux.WaitFor("for menu command screen")) << tmux.Screen();
-    EXPECT_TRUE(tmux.WaitFor("9600")) << "the status line shows the run's speed\n" << tmux.Screen();
+    EXPECT_TRUE(tmux.WaitFor("COM2  9600 E72")) << tmux.Screen();
     ExitThroughCommandMenu(tmux);
     ASSERT_TRUE(tmux.WaitFor("EXITED=0", 15000)) << tmux.Screen();
 
