@@ -15,8 +15,6 @@ const EmulationOperations Vt100Emulation = {
 
 namespace {
 
-Vt100State &V = Vt100Emu;
-
 int Rows() { return std::max(TermScreen.rows, 1); }
 
 void SendReply(const char *s)
@@ -33,11 +31,11 @@ void ApplyWrap(int on)
     LineSetWrap(on);
 }
 
-bool HasRegion() { return V.regionTop > 0 && V.regionBottom > 0; }
+bool HasRegion(Vt100State &v) { return v.regionTop > 0 && v.regionBottom > 0; }
 
-void ApplyRegion()
+void ApplyRegion(Vt100State &v)
 {
-    if (HasRegion()) TermSetRegion(V.regionTop, V.regionBottom, V.originMode);
+    if (HasRegion(v)) TermSetRegion(v.regionTop, v.regionBottom, v.originMode);
     else TermSetRegion(1, Rows(), 0);
 }
 
@@ -62,16 +60,16 @@ void Tab()
     }
 }
 
-void LineFeed()
+void LineFeed(Vt100State &v)
 {
     LineEnd();
     LineCarriageReturn();
-    if (V.newLineMode) TermWriteChar(13);
+    if (v.newLineMode) TermWriteChar(13);
     TermWriteChar(10);
 }
 
 // Control characters, acted on also in the middle of a sequence. False: not one of them.
-bool Control(int r)
+bool Control(Vt100State &v, int r)
 {
     switch (r) {
     case 5:
@@ -82,13 +80,13 @@ bool Control(int r)
     case 9: Tab(); return true;
     case 10:
     case 11:
-    case 12: LineFeed(); return true;
+    case 12: LineFeed(v); return true;
     case 13:
         LineCarriageReturn();
         TermWriteChar(13);
         return true;
-    case 14: V.shift = 1; return true;
-    case 15: V.shift = 0; return true;
+    case 14: v.shift = 1; return true;
+    case 15: v.shift = 0; return true;
     default: return false;
     }
 }
@@ -97,15 +95,15 @@ constexpr uint8_t Graphics[32] = {
     0,   4,   177, 9,   12,  0,   0,   248, 241, 32,  11,  217, 191, 218, 192, 197,
     196, 196, 196, 196, 196, 195, 180, 193, 194, 179, 243, 242, 227, 216, 156, 250};
 
-int ActiveSet()
+int ActiveSet(Vt100State &v)
 {
-    if (V.vt52) return V.vt52Graphics ? CHARSET_GRAPHICS : CHARSET_ASCII;
-    return V.shift ? V.g1 : V.g0;
+    if (v.vt52) return v.vt52Graphics ? CHARSET_GRAPHICS : CHARSET_ASCII;
+    return v.shift ? v.g1 : v.g0;
 }
 
-void Text(int t)
+void Text(Vt100State &v, int t)
 {
-    int c = ActiveSet() == CHARSET_GRAPHICS ? Vt100SpecialGraphics(t) : t;
+    int c = ActiveSet(v) == CHARSET_GRAPHICS ? Vt100SpecialGraphics(t) : t;
     if (c == 0) return;
     TermWriteChar(uint8_t(c));
     LineRecordChar(c);
@@ -113,7 +111,7 @@ void Text(int t)
 
 // ---- ESC sequences, ANSI mode
 
-void Reset()
+void Reset(Vt100State &v)
 {
     TermPaint();
     AnsiEmu.foreground = 7;
@@ -121,9 +119,9 @@ void Reset()
     TermSetFg(7);
     TermSetBg(0);
     TermClear();
-    V.regionTop = V.regionBottom = -1;
-    V.originMode = 0;
-    ApplyRegion();
+    v.regionTop = v.regionBottom = -1;
+    v.originMode = 0;
+    ApplyRegion(v);
     Vt100StandardTabs(Vt100Settings, false);
     LineEnd();
 }
@@ -134,56 +132,56 @@ void ScrollDownOrUp(int top, int bottom, bool atTop)
     else TermGotoXY(TermGetCol(), TermGetRow() - 1);
 }
 
-void ReverseIndex()
+void ReverseIndex(Vt100State &v)
 {
     LineDiscard();
-    if (!HasRegion()) ScrollDownOrUp(1, Rows(), TermGetRow() == 1);
-    else if (V.originMode) ScrollDownOrUp(V.regionTop, V.regionBottom, TermGetRow() == 1);
-    else ScrollDownOrUp(V.regionTop, V.regionBottom, TermGetRow() == V.regionTop);
+    if (!HasRegion(v)) ScrollDownOrUp(1, Rows(), TermGetRow() == 1);
+    else if (v.originMode) ScrollDownOrUp(v.regionTop, v.regionBottom, TermGetRow() == 1);
+    else ScrollDownOrUp(v.regionTop, v.regionBottom, TermGetRow() == v.regionTop);
 }
 
-void Index()
+void Index(Vt100State &v)
 {
     LineEnd();
     LineStepBack(TermGetCol() - 1);
     TermWriteChar(10);
 }
 
-void NextLine()
+void NextLine(Vt100State &v)
 {
     LineEnd();
     TermWriteChar(10);
     TermWriteChar(13);
 }
 
-void SetTabStop()
+void SetTabStop(Vt100State &v)
 {
     int column = TermGetCol();
     if (column >= 1 && column <= VT100_COLUMNS) Vt100Settings.TabStopFlags[column - 1] = 1;
 }
 
-void SaveState()
+void SaveState(Vt100State &v)
 {
-    V.saved = {TermGetAttr(), TermGetCol(),  TermGetRow(), V.shift,
-               V.g0,          V.g1,          V.originMode, Vt100Settings.ScrollEndOfLine};
+    v.saved = {TermGetAttr(), TermGetCol(),  TermGetRow(), v.shift,
+               v.g0,          v.g1,          v.originMode, Vt100Settings.ScrollEndOfLine};
 }
 
-void RestoreState()
+void RestoreState(Vt100State &v)
 {
     LineDiscard();
-    const Vt100Saved &s = V.saved;
+    const Vt100Saved &s = v.saved;
     TermSetAttr(s.attr);
-    V.shift = s.shift;
-    V.g0 = s.g0;
-    V.g1 = s.g1;
-    V.originMode = s.originMode;
+    v.shift = s.shift;
+    v.g0 = s.g0;
+    v.g1 = s.g1;
+    v.originMode = s.originMode;
     Vt100Settings.ScrollEndOfLine = int16_t(s.scrollEndOfLine);
     ApplyWrap(s.scrollEndOfLine);
-    if (HasRegion()) TermSetRegion(V.regionTop, V.regionBottom, V.originMode);
+    if (HasRegion(v)) TermSetRegion(v.regionTop, v.regionBottom, v.originMode);
     TermGotoXY(s.col, s.line);
 }
 
-void AlignmentPattern()
+void AlignmentPattern(Vt100State &v)
 {
     OnWholeScreen([] {
         for (int line = 1; line <= Rows(); ++line) {
@@ -194,7 +192,7 @@ void AlignmentPattern()
     TermGotoXY(1, 1);
 }
 
-using EscRow = SequenceRow<void (*)()>;
+using EscRow = SequenceRow<void (*)(Vt100State &)>;
 
 constexpr EscRow Escapes[] = {
     {0, 0, '7', "DECSC save cursor and state", SaveState},
@@ -205,58 +203,58 @@ constexpr EscRow Escapes[] = {
     {0, 0, 'M', "RI reverse index", ReverseIndex},
     {0, 0, 'c', "RIS reset", Reset},
     {0, '#', '8', "DECALN screen of E", AlignmentPattern},
-    {0, '(', '0', "SCS G0 special graphics", [] { V.g0 = CHARSET_GRAPHICS; }},
-    {0, '(', 'B', "SCS G0 ASCII", [] { V.g0 = CHARSET_ASCII; }},
-    {0, ')', '0', "SCS G1 special graphics", [] { V.g1 = CHARSET_GRAPHICS; }},
-    {0, ')', 'B', "SCS G1 ASCII", [] { V.g1 = CHARSET_ASCII; }},
+    {0, '(', '0', "SCS G0 special graphics", [](Vt100State &v) { v.g0 = CHARSET_GRAPHICS; }},
+    {0, '(', 'B', "SCS G0 ASCII", [](Vt100State &v) { v.g0 = CHARSET_ASCII; }},
+    {0, ')', '0', "SCS G1 special graphics", [](Vt100State &v) { v.g1 = CHARSET_GRAPHICS; }},
+    {0, ')', 'B', "SCS G1 ASCII", [](Vt100State &v) { v.g1 = CHARSET_ASCII; }},
 };
 static_assert(SequenceTableSorted(Escapes), "Escapes must be sorted for the lookup");
 
 // ---- Control sequences, ANSI mode
 
-int First() { return SequenceParam(V, 0); }
-int Count() { return SequenceCountOf(First()); }
+int First(Vt100State &v) { return SequenceParam(v, 0); }
+int Count(Vt100State &v) { return SequenceCountOf(First(v)); }
 
-void CursorUp()
+void CursorUp(Vt100State &v)
 {
     LineEnd();
-    TermGotoXY(TermGetCol(), TermGetRow() - Count());
+    TermGotoXY(TermGetCol(), TermGetRow() - Count(v));
     LineDiscard();
     StepBack();
 }
 
-void CursorDown()
+void CursorDown(Vt100State &v)
 {
     LineEnd();
-    TermGotoXY(TermGetCol(), TermGetRow() + Count());
+    TermGotoXY(TermGetCol(), TermGetRow() + Count(v));
     LineDiscard();
     StepBack();
 }
 
-void CursorRight()
+void CursorRight(Vt100State &v)
 {
-    TermGotoXY(TermGetCol() + Count(), TermGetRow());
+    TermGotoXY(TermGetCol() + Count(v), TermGetRow());
     StepBack();
 }
 
-void CursorLeft()
+void CursorLeft(Vt100State &v)
 {
-    TermGotoXY(std::min(TermGetCol(), int(TERM_COLS)) - Count(), TermGetRow());
+    TermGotoXY(std::min(TermGetCol(), int(TERM_COLS)) - Count(v), TermGetRow());
     StepBack();
 }
 
-void CursorPosition()
+void CursorPosition(Vt100State &v)
 {
-    int line = SequenceCountOf(First());
-    int column = SequenceParamCount(V) > 1 ? SequenceCountOf(SequenceLastParam(V)) : 1;
+    int line = SequenceCountOf(First(v));
+    int column = SequenceParamCount(v) > 1 ? SequenceCountOf(SequenceLastParam(v)) : 1;
     TermGotoXY(column, line);
     LineDiscard();
     StepBack();
 }
 
-int EraseMode()
+int EraseMode(Vt100State &v)
 {
-    int p = SequenceLastParam(V);
+    int p = SequenceLastParam(v);
     return p == 1 || p == 2 ? p : 0;
 }
 
@@ -272,18 +270,18 @@ void EraseInDisplay(int mode)
     TermGotoXY(column, line);
 }
 
-void EraseDisplay() { EraseInDisplay(EraseMode()); }
+void EraseDisplay(Vt100State &v) { EraseInDisplay(EraseMode(v)); }
 
-void EraseLine() { AnsiEraseInLine(EraseMode()); }
+void EraseLine(Vt100State &v) { AnsiEraseInLine(EraseMode(v)); }
 
-void DeviceAttributes()
+void DeviceAttributes(Vt100State &v)
 {
-    if (First() == 0) SendReply("\x1b[?1;0c");
+    if (First(v) == 0) SendReply("\x1b[?1;0c");
 }
 
-void ClearTabs()
+void ClearTabs(Vt100State &v)
 {
-    int p = SequenceLastParam(V);
+    int p = SequenceLastParam(v);
     if (p == 3) {
         for (int16_t &flag : Vt100Settings.TabStopFlags) flag = 0;
     } else if (p == 0) {
@@ -301,30 +299,30 @@ void SetScreenColours(int fg, int bg)
     TermSetBg(bg);
 }
 
-void PrivateMode(int on)
+void PrivateMode(Vt100State &v, int on)
 {
-    int count = SequenceParamCount(V);
+    int count = SequenceParamCount(v);
     for (int i = 0; i < count; ++i) {
-        switch (SequenceParam(V, i)) {
+        switch (SequenceParam(v, i)) {
         case 2:
             if (!on) {
-                Vt100SetMode(V.vt52, 1);
-                Vt100SetMode(V.keypadState, 0);
-                V.vt52Graphics = 0;
+                Vt100SetMode(v.vt52, 1);
+                Vt100SetMode(v.keypadState, 0);
+                v.vt52Graphics = 0;
             }
             break;
         case 3:
             // 80 columns stay; a column switch still clears the screen and the margins as
             // on the terminal, which hosts count on to start a clean page.
             LineEnd();
-            V.regionTop = V.regionBottom = -1;
-            ApplyRegion();
+            v.regionTop = v.regionBottom = -1;
+            ApplyRegion(v);
             TermClear();
             break;
         case 5: on ? SetScreenColours(0, 7) : SetScreenColours(7, 0); break;
         case 6:
-            V.originMode = on;
-            if (HasRegion()) TermSetRegion(V.regionTop, V.regionBottom, on);
+            v.originMode = on;
+            if (HasRegion(v)) TermSetRegion(v.regionTop, v.regionBottom, on);
             TermGotoXY(1, 1);
             break;
         case 7:
@@ -336,22 +334,22 @@ void PrivateMode(int on)
     }
 }
 
-void Mode(int on)
+void Mode(Vt100State &v, int on)
 {
-    int count = SequenceParamCount(V);
+    int count = SequenceParamCount(v);
     for (int i = 0; i < count; ++i)
-        if (SequenceParam(V, i) == 20) Vt100SetMode(V.newLineMode, on);
+        if (SequenceParam(v, i) == 20) Vt100SetMode(v.newLineMode, on);
 }
 
-void GraphicRendition()
+void GraphicRendition(Vt100State &v)
 {
-    int count = SequenceParamCount(V);
-    for (int i = 0; i < count; ++i) AnsiApplyColour(AnsiEmu, AnsiColours, SequenceParam(V, i));
+    int count = SequenceParamCount(v);
+    for (int i = 0; i < count; ++i) AnsiApplyColour(AnsiEmu, AnsiColours, SequenceParam(v, i));
 }
 
-void StatusReport()
+void StatusReport(Vt100State &v)
 {
-    int p = SequenceLastParam(V);
+    int p = SequenceLastParam(v);
     if (p == 6) {
         char reply[32];
         std::snprintf(reply, sizeof reply, "\x1b[%d;%dR", TermGetRow(),
@@ -363,37 +361,37 @@ void StatusReport()
 }
 
 // A bottom beyond the screen is taken as the last line.
-void SetRegion()
+void SetRegion(Vt100State &v)
 {
     int rows = Rows();
-    int top = First();
-    int bottom = SequenceParamCount(V) > 1 ? SequenceLastParam(V)
-                 : V.regionBottom > 0      ? V.regionBottom
+    int top = First(v);
+    int bottom = SequenceParamCount(v) > 1 ? SequenceLastParam(v)
+                 : v.regionBottom > 0      ? v.regionBottom
                                            : rows;
     if (top == 0) top = 1;
     if (bottom == 0) bottom = rows;
     bottom = std::min(bottom, rows);
     if (bottom <= top) return;
-    V.regionTop = top;
-    V.regionBottom = bottom;
-    TermSetRegion(top, bottom, V.originMode);
+    v.regionTop = top;
+    v.regionBottom = bottom;
+    TermSetRegion(top, bottom, v.originMode);
     TermGotoXY(1, 1);
 }
 
-void SaveCursor()
+void SaveCursor(Vt100State &v)
 {
-    V.savedCol = TermGetCol();
-    V.savedLine = TermGetRow();
+    v.savedCol = TermGetCol();
+    v.savedLine = TermGetRow();
 }
 
-void RestoreCursor()
+void RestoreCursor(Vt100State &v)
 {
-    TermGotoXY(V.savedCol, V.savedLine);
+    TermGotoXY(v.savedCol, v.savedLine);
     LineDiscard();
     StepBack();
 }
 
-using CsiRow = SequenceRow<void (*)()>;
+using CsiRow = SequenceRow<void (*)(Vt100State &)>;
 
 constexpr CsiRow Controls[] = {
     {0, 0, 'A', "CUU cursor up", CursorUp},
@@ -406,24 +404,24 @@ constexpr CsiRow Controls[] = {
     {0, 0, 'c', "DA device attributes", DeviceAttributes},
     {0, 0, 'f', "HVP cursor position", CursorPosition},
     {0, 0, 'g', "TBC clear tab stops", ClearTabs},
-    {0, 0, 'h', "SM set mode", [] { Mode(1); }},
-    {0, 0, 'l', "RM reset mode", [] { Mode(0); }},
+    {0, 0, 'h', "SM set mode", [](Vt100State &v) { Mode(v, 1); }},
+    {0, 0, 'l', "RM reset mode", [](Vt100State &v) { Mode(v, 0); }},
     {0, 0, 'm', "SGR graphic rendition", GraphicRendition},
     {0, 0, 'n', "DSR status report", StatusReport},
     {0, 0, 'r', "DECSTBM scroll region", SetRegion},
     {0, 0, 's', "SCP save cursor", SaveCursor},
     {0, 0, 'u', "RCP restore cursor", RestoreCursor},
-    {'?', 0, 'h', "DECSET private mode", [] { PrivateMode(1); }},
-    {'?', 0, 'l', "DECRST private mode", [] { PrivateMode(0); }},
+    {'?', 0, 'h', "DECSET private mode", [](Vt100State &v) { PrivateMode(v, 1); }},
+    {'?', 0, 'l', "DECRST private mode", [](Vt100State &v) { PrivateMode(v, 0); }},
 };
 static_assert(SequenceTableSorted(Controls), "Controls must be sorted for the lookup");
 
 template <class Row, size_t N>
-void Dispatch(const Row (&rows)[N])
+void Dispatch(Vt100State &v, const Row (&rows)[N])
 {
-    const Row *row = FindSequence(rows, V.leader, V.intermediate, V.final);
+    const Row *row = FindSequence(rows, v.leader, v.intermediate, v.final);
     if (SequenceTrace) SequenceTrace(row ? row->name : "ignored");
-    if (row) row->run();
+    if (row) row->run(v);
 }
 
 // Controls are taken out before the collector sees them; ESC starts over, CAN and SUB cancel.
@@ -438,39 +436,39 @@ constexpr SequenceGrammar Vt100Grammar = MakeVt100Grammar();
 
 // ---- VT52 mode
 
-void Vt52CursorUpDown(int by)
+void Vt52CursorUpDown(Vt100State &v, int by)
 {
     LineDiscard();
     TermGotoXY(std::min(TermGetCol(), int(TERM_COLS)), TermGetRow() + by);
 }
 
-void Vt52CursorLeftRight(int by)
+void Vt52CursorLeftRight(Vt100State &v, int by)
 {
     TermGotoXY(std::min(TermGetCol(), int(TERM_COLS)) + by, TermGetRow());
     StepBack();
 }
 
 // The effect of ESC and one character; false when the character is not one of VT52's.
-bool Vt52Escape(int c)
+bool Vt52Escape(Vt100State &v, int c)
 {
     switch (c) {
-    case 'A': Vt52CursorUpDown(-1); break;
-    case 'B': Vt52CursorUpDown(1); break;
-    case 'C': Vt52CursorLeftRight(1); break;
-    case 'D': Vt52CursorLeftRight(-1); break;
-    case 'F': V.vt52Graphics = 1; break;
-    case 'G': V.vt52Graphics = 0; break;
+    case 'A': Vt52CursorUpDown(v, -1); break;
+    case 'B': Vt52CursorUpDown(v, 1); break;
+    case 'C': Vt52CursorLeftRight(v, 1); break;
+    case 'D': Vt52CursorLeftRight(v, -1); break;
+    case 'F': v.vt52Graphics = 1; break;
+    case 'G': v.vt52Graphics = 0; break;
     case 'H':
         TermGotoXY(1, 1);
         LineEnd();
         break;
-    case 'I': ReverseIndex(); break;
+    case 'I': ReverseIndex(v); break;
     case 'J': EraseInDisplay(0); break;
     case 'K': AnsiEraseInLine(0); break;
     case 'Z': SendReply("\x1b/Z"); break;
-    case '=': Vt100SetMode(V.keypadState, 1); break;
-    case '>': Vt100SetMode(V.keypadState, 0); break;
-    case '<': Vt100SetMode(V.vt52, 0); break;
+    case '=': Vt100SetMode(v.keypadState, 1); break;
+    case '>': Vt100SetMode(v.keypadState, 0); break;
+    case '<': Vt100SetMode(v.vt52, 0); break;
     case '^':
     case '_':
     case 'W':
@@ -484,28 +482,28 @@ bool Vt52Escape(int c)
 
 // ESC Y takes two characters more (line and column, each plus 31); a character VT52 does not
 // know takes the one behind it along.
-void Vt52Collect(int c)
+void Vt52Collect(Vt100State &v, int c)
 {
-    int at = V.index;
+    int at = v.index;
     if (at < 1 || at >= SEQUENCE_TEXT_BYTES - 1) {
-        V.inSequence = SEQUENCE_GROUND;
+        v.inSequence = SEQUENCE_GROUND;
         return;
     }
-    V.sequence[at] = char(c);
-    V.sequence[at + 1] = 0;
+    v.sequence[at] = char(c);
+    v.sequence[at + 1] = 0;
     bool ends = false;
     if (at >= 2) {
-        if (V.sequence[1] != 'Y') {
+        if (v.sequence[1] != 'Y') {
             ends = true;
         } else if (at == 3) {
-            TermGotoXY(uint8_t(V.sequence[3]) - 31, uint8_t(V.sequence[2]) - 31);
+            TermGotoXY(uint8_t(v.sequence[3]) - 31, uint8_t(v.sequence[2]) - 31);
             ends = true;
         }
     } else if (c != 'Y') {
-        ends = Vt52Escape(c);
+        ends = Vt52Escape(v, c);
     }
-    V.index = at + 1;
-    if (ends) V.inSequence = SEQUENCE_GROUND;
+    v.index = at + 1;
+    if (ends) v.inSequence = SEQUENCE_GROUND;
 }
 
 }  // namespace
@@ -514,35 +512,37 @@ int Vt100SpecialGraphics(int c) { return c >= 95 && c <= 126 ? Graphics[c - 95] 
 
 int Vt100ReceiveChar(int raw, int translated)
 {
+    Vt100State &v = Vt100Emu;
     int r = raw & 0xFF;
-    if (V.inSequence && !V.vt52) {
-        switch (SequenceFeed(V, Vt100Grammar, r)) {
-        case SEQUENCE_ACT_NOW: Control(r); break;
-        case SEQUENCE_ESC_DONE: Dispatch(Escapes); break;
-        case SEQUENCE_CSI_DONE: Dispatch(Controls); break;
+    if (v.inSequence && !v.vt52) {
+        switch (SequenceFeed(v, Vt100Grammar, r)) {
+        case SEQUENCE_ACT_NOW: Control(v, r); break;
+        case SEQUENCE_ESC_DONE: Dispatch(v, Escapes); break;
+        case SEQUENCE_CSI_DONE: Dispatch(v, Controls); break;
         default: break;
         }
         return 1;
     }
-    if (Control(r)) return 1;
-    if (V.inSequence) {
-        Vt52Collect(r);
+    if (Control(v, r)) return 1;
+    if (v.inSequence) {
+        Vt52Collect(v, r);
         return 1;
     }
     if (r == 27) {
-        SequenceStart(V);
+        SequenceStart(v);
         return 1;
     }
-    Text(translated & 0xFF);
+    Text(v, translated & 0xFF);
     return 1;
 }
 
 int Vt100Start()
 {
-    Vt100SetMode(V.vt52, 0);
-    V.shift = 0;
-    V.g0 = CHARSET_ASCII;
-    V.g1 = CHARSET_GRAPHICS;
+    Vt100State &v = Vt100Emu;
+    Vt100SetMode(v.vt52, 0);
+    v.shift = 0;
+    v.g0 = CHARSET_ASCII;
+    v.g1 = CHARSET_GRAPHICS;
     if (Vt100ReadSettings(Vt100SettingsFile, Vt100Settings) != 0)
         Vt100FirstStartDefaults(Vt100Settings);
     ApplyWrap(Vt100Settings.ScrollEndOfLine);
