@@ -29,6 +29,13 @@ bool OpenReturned(const std::string &path, void *)
         LinkDevice.fd = -1;
         return false;
     }
+    // A name still pointing at the dead device (a pty whose far end is gone) is not back.
+    long count = 0;
+    if (SerialBackend->waiting(LinkDevice, &count) == SERIAL_PEER_GONE) {
+        SerialBackend->close(LinkDevice);
+        LinkDevice.fd = -1;
+        return false;
+    }
     ++LinkOpenings;
     CommPort.LineGone = 0;
     return true;
