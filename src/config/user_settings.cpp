@@ -36,6 +36,8 @@ bool Same(const std::string &a, const char *b)
     return strcasecmp(a.c_str(), b) == 0;
 }
 
+int ReadSettingsFile(std::string &problem);
+
 }
 
 int ParseUserSettings(const std::string &text, UserSettings &out, std::string &problem)
@@ -68,6 +70,15 @@ int ParseUserSettings(const std::string &text, UserSettings &out, std::string &p
 
 int LoadUserSettings(std::string &problem)
 {
+    const bool utf8Locale = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    const int result = ReadSettingsFile(problem);
+    Settings.utf8Locale = utf8Locale;
+    return result;
+}
+
+namespace {
+int ReadSettingsFile(std::string &problem)
+{
     Settings = UserSettings{};
     const std::string path = ResolveNoCase(SettingsFileName);
     std::vector<uint8_t> bytes;
@@ -84,10 +95,11 @@ int LoadUserSettings(std::string &problem)
     return ParseUserSettings(std::string(bytes.begin(), bytes.end()), Settings, problem);
 }
 
+}  // namespace
+
 std::string FileText(const char *cells, size_t n)
 {
-    const bool utf8Locale = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    if (Settings.keepCp437 || !utf8Locale)
+    if (Settings.keepCp437 || !Settings.utf8Locale)
         return std::string(cells, n);
     return Cp437BytesToUtf8(cells, n);
 }

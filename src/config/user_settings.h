@@ -14,10 +14,13 @@ struct UserSettings {
     bool keepCp437 = false;
     // Each captured line starts with the time it began: off, HH:MM:SS.mmm or ISO 8601.
     int captureStamps = STAMP_OFF;
+    // The locale's character set is UTF-8 (taken when the file is loaded).
+    bool utf8Locale = false;
 };
 extern UserSettings Settings;
 
-// Reads VR.INI from the current directory into Settings (the defaults first); a missing file
+// Reads VR.INI from the current directory into Settings (the defaults first, and the
+// locale's character set, which must be set by then); a missing file
 // is written with the defaults and their explanation. 0, or -1 with the reason in `problem`
 // (a bad value is named; the default stands in for it).
 int LoadUserSettings(std::string &problem);

@@ -1,9 +1,7 @@
 // The Modem drop-down: the port configuration and the modem command strings.
 #include <cstdio>
-#include <string>
 
 #include "config/config_record.h"
-#include "setup/first_run.h"
 #include "setup/setup_frame.h"
 #include "setup/setup_items.h"
 #include "setup/setup_menus.h"
@@ -107,13 +105,8 @@ void ModemCommandsMenu(void *)
 
 void PortMenu()
 {
-    // The port's line names the serial devices found here, by-id names first.
-    static std::string portHelp;
-    const std::string devices = SerialDevicesHere(79 - 26);
-    portHelp = devices.empty() ? "\xB1 ESC=last menu \xB1 ARROWS=move \xB1 ENTER=Change communications port"
-                               : "\xB1 ENTER=Change port \xB1 " + devices;
-    const char *const help[] = {
-        portHelp.c_str(),
+    static const char *const help[] = {
+        "\xB1 ESC=last menu \xB1 ARROWS=move \xB1 ENTER=Change communications port",
         "\xB1 ESC=last menu \xB1 ARROWS=move \xB1 ENTER=Change baud rate (speed)",
         "\xB1 ESC=last menu \xB1 ARROWS=move \xB1 ENTER=Change data bits",
         "\xB1 ESC=last menu \xB1 ARROWS=move \xB1 ENTER=Change parity - NONE, EVEN, or ODD",
@@ -122,7 +115,7 @@ void PortMenu()
         "\xB1 ESC=last menu \xB1 ARROWS=move \xB1 ENTER=Toggle locked baud rate on or off",
         "\xB1 ESC=last menu \xB1 ARROWS=move \xB1 ENTER=Change the named pipe of a network modem",
     };
-    const char *const edit[] = {
+    static const char *const edit[] = {
         help[0],
         "ARROWS=move \xB1 INS \xB1 DEL \xB1 Edit baud rate(speed) COMMON RATES:300,1200,2400,9600",
         help[2],

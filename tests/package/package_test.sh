@@ -27,7 +27,7 @@ grep -q '^ Depends:.*libncursesw6.*libregina3.*libfltk1.3' info || { cat info; f
 grep -q '^ Recommends: lrzsz' info || { cat info; fail "Recommends"; }
 
 dpkg-deb -x "$deb" root
-bin="$(dirname "$(find root -path '*/bin/vr2os2')")"
+bin="$scratch/$(dirname "$(find root -path '*/bin/vr2os2')")"
 share="$(dirname "$bin")/share"
 for program in vr2os2 vrmodem vrxfer vantorel-demo; do
     [ -x "$bin/$program" ] || fail "$program is not in the package"

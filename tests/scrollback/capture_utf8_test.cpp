@@ -2,7 +2,6 @@
 // setting asks for them, and the line timestamps.
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <ctime>
 
 #include "config/user_settings.h"
@@ -25,8 +24,7 @@ protected:
     void SetUp() override
     {
         ScrollBackSession::SetUp();
-        previousLocale = std::setlocale(LC_ALL, nullptr);
-        ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
+        Settings.utf8Locale = true;
         tz = std::make_unique<ScopedEnv>("TZ", "UTC");
         tzset();
         CaptureClock = FixedClock;
@@ -36,7 +34,6 @@ protected:
     {
         Settings = UserSettings{};
         CaptureClock = std::chrono::system_clock::now;
-        std::setlocale(LC_ALL, previousLocale.c_str());
         tz.reset();
         tzset();
         ScrollBackSession::TearDown();
@@ -50,7 +47,6 @@ protected:
         Receive("\xB0\xB1\xB2\xDB \xAB\xFB\xE3 \x9C" "5\r\n");
         Receive(std::string(80, '\xC4') + "end\r\n");
     }
-    std::string previousLocale;
     std::unique_ptr<ScopedEnv> tz;
 };
 
@@ -84,6 +80,15 @@ TEST_F(CaptureUtf8Test, Cp437KeptWhenTheSettingSaysSo)
     EXPECT_EQ(Read(Path("dos.cap")), "\xC9\xCD\xBB Caf\x82\n");
 }
 
+TEST_F(CaptureUtf8Test, BytesKeptInAnotherLocale)
+{
+    Settings.utf8Locale = false;
+    ASSERT_EQ(CaptureControl("plain.cap"), 0);
+    Receive("\xC9\xCD\xBB\r\n");
+    RunCommand("CAPTURE");
+    EXPECT_EQ(Read(Path("plain.cap")), "\xC9\xCD\xBB\n");
+}
+
 TEST(UserSettings, FileValues)
 {
     struct Case { const char *text; bool cp437; int stamps; bool good; };
@@ -100,8 +105,9 @@ TEST(UserSettings, FileValues)
         EXPECT_EQ(ParseUserSettings(c.text, s, problem) == 0, c.good) << c.text;
         EXPECT_EQ(s.keepCp437, c.cp437) << c.text;
         EXPECT_EQ(s.captureStamps, c.stamps) << c.text;
-        if (!c.good)
+        if (!c.good) {
             EXPECT_EQ(problem, "VR.INI: FileCharset cannot be \"latin1\"");
+        }
     }
 }
 
