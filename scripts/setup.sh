@@ -10,7 +10,7 @@ PACKAGES=(
   libfltk1.3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libvterm-dev libcrypt-dev
-  lrzsz tmux socat vttest minicom
+  lrzsz ckermit tmux socat vttest minicom
   xvfb xauth imagemagick
 )
 

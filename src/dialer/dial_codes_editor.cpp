@@ -27,17 +27,5 @@ void EditDialingCodes()
     std::snprintf(items[DialCodeCount].label, sizeof items[DialCodeCount].label, "%s", MenuEndLabel);
     items[DialCodeCount].type = 'n';
 
-    MenuLayout menu;
-    menu.left = 15;
-    menu.top = 6;
-    menu.right = 51;
-    menu.bottom = 17;
-    menu.items = items;
-    menu.helpTexts = help;
-    menu.editHelpTexts = editHelp;
-    menu.lineWidth = 35;
-    UseConfiguredMenuColours(menu);
-    menu.title = "Dialing Codes";
-    menu.startItem = 1;
-    MenuSelect(menu);
+    MenuSelect(ConfiguredMenu(15, 6, 51, 17, 35, items, help, editHelp, "Dialing Codes", 1));
 }

@@ -15,6 +15,7 @@
 #include "dialer/dialer_line.h"
 #include "dialer/modem_response.h"
 #include "dialer/phone_screen.h"
+#include "emulation/emulation.h"
 #include "platform/sync.h"
 #include "screen/console.h"
 
@@ -73,6 +74,15 @@ void AbandonCall()
     DialerSendByte('\r');
     SleepMs(250);
     DialerSendByte('\r');
+}
+
+// The emulation a call to the entry runs: its own, else the configured one.
+int EntryEmulationNumber(const PhoneEntry &e)
+{
+    for (int n = 0; n < EMULATION_COUNT; ++n)
+        if (e.EntryEmulation != '\0' && EmulationNames[n][0] == e.EntryEmulation)
+            return n;
+    return Config.Emulation;
 }
 
 void PrepareLine(const PhoneEntry &e)
@@ -221,6 +231,7 @@ void Attempt(DialRun &run, int index)
     run.box.AttemptStarted(h, m, s);
 
     PrepareLine(e);
+    DialerTellEmulation(EntryEmulationNumber(e));
     SendModemString(Config.DialPrefix);
     SendNumber(e.Number);
     SendModemString(Config.DialPostfix);

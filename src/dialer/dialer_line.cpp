@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <string>
 
 #include "config/config_record.h"
 #include "port/comm_port.h"
@@ -29,5 +31,22 @@ int DialerReadByte(int ms)
         if (left <= 0)
             return -1;
         WaitReceived(static_cast<int>(std::min<long long>(left, 20)));
+    }
+}
+
+void DialerTellEmulation(int emulation)
+{
+    if (!CommPort.IsPipe.load())
+        return;
+    char line[24];
+    std::snprintf(line, sizeof line, "AT+VTERM=%d\r", emulation);
+    for (const char *p = line; *p; ++p)
+        SendByte(static_cast<uint8_t>(*p));
+    // The answer is taken here, so the dial that follows sees only its own.
+    std::string answer;
+    for (int b; answer.size() < 200 && (b = DialerReadByte(2000)) >= 0;) {
+        answer += static_cast<char>(b);
+        if (answer.find("OK\r") != std::string::npos || answer.find("ERROR\r") != std::string::npos)
+            break;
     }
 }

@@ -11,3 +11,6 @@ void DialerSendPaced(const char *text);
 int DialerBytesWaiting();
 // Next received byte; waits up to ms for one to arrive. -1 when none came.
 int DialerReadByte(int ms);
+// Tells the network modem (the link is the pipe) the emulation the terminal runs, with
+// AT+VTERM=n, and reads its answer; a serial modem is not asked.
+void DialerTellEmulation(int emulation);

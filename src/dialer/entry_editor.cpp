@@ -24,13 +24,6 @@ struct EditorChoices {
 const char HalfDuplex[] = "HALF (ECHO ON)";
 const char FullDuplex[] = "FULL (ECHO OFF)";
 
-MenuLayout BaseLayout()
-{
-    MenuLayout menu;
-    UseConfiguredMenuColours(menu);
-    return menu;
-}
-
 void ProtocolText(char *out, size_t size, char letter)
 {
     for (size_t row = 0; row < ProtocolRows; ++row) {
@@ -83,18 +76,8 @@ void ChooseProtocol(void *data)
     items.push_back(end);
     std::vector<const char *> help(items.size(), HelpProtocolChoice);
 
-    MenuLayout menu = BaseLayout();
-    menu.left = 20;
-    menu.top = 3;
-    menu.right = 41;
-    menu.bottom = 3 + static_cast<int>(rows.size()) + 1;
-    menu.items = items.data();
-    menu.helpTexts = help.data();
-    menu.editHelpTexts = help.data();
-    menu.lineWidth = 20;
-    menu.title = "Protocol";
-    menu.startItem = start + 1;
-    int choice = MenuSelect(menu);
+    int choice = MenuSelect(ConfiguredMenu(20, 3, 41, 3 + static_cast<int>(rows.size()) + 1, 20, items.data(),
+                                           help.data(), help.data(), "Protocol", start + 1));
     if (choice >= 0 && choice < static_cast<int>(rows.size())) {
         const ProtocolEntry &p = Config.ProtocolTable[rows[static_cast<size_t>(choice)]];
         std::snprintf(text, sizeof EditorChoices{}.protocol, "%c [%.20s]", p.HotKey, p.Name);
@@ -121,18 +104,8 @@ void ChooseEmulation(void *data)
     std::snprintf(items[EMULATION_COUNT].label, sizeof items[0].label, "%s", MenuEndLabel);
     items[EMULATION_COUNT].type = 'n';
 
-    MenuLayout menu = BaseLayout();
-    menu.left = 25;
-    menu.top = 15;
-    menu.right = 48;
-    menu.bottom = 15 + EMULATION_COUNT + 1;
-    menu.items = items;
-    menu.helpTexts = help;
-    menu.editHelpTexts = editHelp;
-    menu.lineWidth = 22;
-    menu.title = "Emulations";
-    menu.startItem = start + 1;
-    int choice = MenuSelect(menu);
+    int choice = MenuSelect(ConfiguredMenu(25, 15, 48, 15 + EMULATION_COUNT + 1, 22, items, help, editHelp,
+                                           "Emulations", start + 1));
     if (choice >= 0 && choice < EMULATION_COUNT)
         std::snprintf(text, sizeof EditorChoices{}.emulation, "%.*s", EMULATION_NAME_BYTES,
                       EmulationNames[choice]);
@@ -230,16 +203,7 @@ void EditEntry(int index)
     }
 
     DrawBox();
-    MenuLayout menu = BaseLayout();
-    menu.left = 50;
-    menu.top = 3;
-    menu.right = 80;
-    menu.bottom = 22;
-    menu.items = items;
-    menu.helpTexts = helpTexts;
-    menu.editHelpTexts = editTexts;
-    menu.lineWidth = 29;
-    MenuSelect(menu);
+    MenuSelect(ConfiguredMenu(50, 3, 80, 22, 29, items, helpTexts, editTexts));
 
     e.Reserved = 0;
     e.EntryEmulation = choices.emulation[0];

@@ -54,19 +54,7 @@ void SortMenu()
         {"Sort by Total calls", 21, 0, 0, 0, 'r', nullptr, nullptr},
         {"!END!", 0, 0, 0, 0, 'n', nullptr, nullptr},
     };
-    MenuLayout menu;
-    menu.left = 15;
-    menu.top = 6;
-    menu.right = 37;
-    menu.bottom = 10;
-    menu.items = items;
-    menu.helpTexts = SortHelp;
-    menu.editHelpTexts = SortHelp;
-    menu.lineWidth = 21;
-    UseConfiguredMenuColours(menu);
-    menu.title = "Sort Entries";
-    menu.startItem = 1;
-    int choice = MenuSelect(menu);
+    int choice = MenuSelect(ConfiguredMenu(15, 6, 37, 10, 21, items, SortHelp, SortHelp, "Sort Entries", 1));
     if (choice < 0 || choice > 2)
         return;
     DialerStatus(StatusSorting);

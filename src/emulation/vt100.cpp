@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "emulation/ansi.h"
+#include "config/config_record.h"
 #include "screen/term_screen.h"
 #include "scrollback/line_recorder.h"
 
@@ -91,8 +92,9 @@ bool Control(Vt100State &v, int r)
     }
 }
 
+// "_" (blank), and "d", "e" (the CR and LF symbols, which the code page lacks) show a space.
 constexpr uint8_t Graphics[32] = {
-    0,   4,   177, 9,   12,  0,   0,   248, 241, 32,  11,  217, 191, 218, 192, 197,
+    32,  4,   177, 9,   12,  32,  32,  248, 241, 32,  11,  217, 191, 218, 192, 197,
     196, 196, 196, 196, 196, 195, 180, 193, 194, 179, 243, 242, 227, 216, 156, 250};
 
 int ActiveSet(Vt100State &v)
@@ -105,6 +107,7 @@ void Text(Vt100State &v, int t)
 {
     int c = ActiveSet(v) == CHARSET_GRAPHICS ? Vt100SpecialGraphics(t) : t;
     if (c == 0) return;
+    if (v.insertMode && TermScreen.col <= TERM_COLS) TermInsertChars(1);
     TermWriteChar(uint8_t(c));
     LineRecordChar(c);
 }
@@ -114,10 +117,8 @@ void Text(Vt100State &v, int t)
 void Reset(Vt100State &v)
 {
     TermPaint();
-    AnsiEmu.foreground = 7;
-    AnsiEmu.background = 0;
-    TermSetFg(7);
-    TermSetBg(0);
+    v.rendition = Vt100Rendition{};
+    TermSetAttr(Vt100RenditionAttribute(v.rendition));
     TermClear();
     v.regionTop = v.regionBottom = -1;
     v.originMode = 0;
@@ -162,8 +163,8 @@ void SetTabStop(Vt100State &v)
 
 void SaveState(Vt100State &v)
 {
-    v.saved = {TermGetAttr(), TermGetCol(),  TermGetRow(), v.shift,
-               v.g0,          v.g1,          v.originMode, Vt100Settings.ScrollEndOfLine};
+    v.saved = {TermGetAttr(), TermGetCol(), TermGetRow(),  v.rendition, v.shift,
+               v.g0,          v.g1,         v.originMode, Vt100Settings.ScrollEndOfLine};
 }
 
 void RestoreState(Vt100State &v)
@@ -171,6 +172,7 @@ void RestoreState(Vt100State &v)
     LineDiscard();
     const Vt100Saved &s = v.saved;
     TermSetAttr(s.attr);
+    v.rendition = s.rendition;
     v.shift = s.shift;
     v.g0 = s.g0;
     v.g1 = s.g1;
@@ -197,6 +199,8 @@ using EscRow = SequenceRow<void (*)(Vt100State &)>;
 constexpr EscRow Escapes[] = {
     {0, 0, '7', "DECSC save cursor and state", SaveState},
     {0, 0, '8', "DECRC restore cursor and state", RestoreState},
+    {0, 0, '=', "DECKPAM keypad application", [](Vt100State &v) { Vt100SetMode(v.keypadMode, 1); }},
+    {0, 0, '>', "DECKPNM keypad numeric", [](Vt100State &v) { Vt100SetMode(v.keypadMode, 0); }},
     {0, 0, 'D', "IND index", Index},
     {0, 0, 'E', "NEL next line", NextLine},
     {0, 0, 'H', "HTS set tab stop", SetTabStop},
@@ -290,13 +294,12 @@ void ClearTabs(Vt100State &v)
     }
 }
 
-void SetScreenColours(int fg, int bg)
+void SetScreenColours(Vt100State &v, int fg, int bg)
 {
-    AnsiEmu.foreground = fg;
-    AnsiEmu.background = bg;
-    AnsiEmu.bold = AnsiEmu.blink = 0;
-    TermSetFg(fg);
-    TermSetBg(bg);
+    v.rendition = Vt100Rendition{};
+    v.rendition.foreground = fg;
+    v.rendition.background = bg;
+    TermSetAttr(Vt100RenditionAttribute(v.rendition));
 }
 
 void PrivateMode(Vt100State &v, int on)
@@ -304,6 +307,7 @@ void PrivateMode(Vt100State &v, int on)
     int count = SequenceParamCount(v);
     for (int i = 0; i < count; ++i) {
         switch (SequenceParam(v, i)) {
+        case 1: Vt100SetMode(v.cursorKeysMode, on); break;
         case 2:
             if (!on) {
                 Vt100SetMode(v.vt52, 1);
@@ -319,7 +323,7 @@ void PrivateMode(Vt100State &v, int on)
             ApplyRegion(v);
             TermClear();
             break;
-        case 5: on ? SetScreenColours(0, 7) : SetScreenColours(7, 0); break;
+        case 5: on ? SetScreenColours(v, 0, 7) : SetScreenColours(v, 7, 0); break;
         case 6:
             v.originMode = on;
             if (HasRegion(v)) TermSetRegion(v.regionTop, v.regionBottom, on);
@@ -337,15 +341,71 @@ void PrivateMode(Vt100State &v, int on)
 void Mode(Vt100State &v, int on)
 {
     int count = SequenceParamCount(v);
-    for (int i = 0; i < count; ++i)
-        if (SequenceParam(v, i) == 20) Vt100SetMode(v.newLineMode, on);
+    for (int i = 0; i < count; ++i) {
+        int p = SequenceParam(v, i);
+        if (p == 20) Vt100SetMode(v.newLineMode, on);
+        else if (p == 4) v.insertMode = on;
+    }
 }
 
 void GraphicRendition(Vt100State &v)
 {
+    // Colour codes 30-37 / 40-47 in PC colour numbering.
+    static constexpr int PcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    Vt100Rendition &r = v.rendition;
     int count = SequenceParamCount(v);
-    for (int i = 0; i < count; ++i) AnsiApplyColour(AnsiEmu, AnsiColours, SequenceParam(v, i));
+    for (int i = 0; i < count; ++i) {
+        int p = SequenceParam(v, i);
+        switch (p) {
+        case 0:
+            r = Vt100Rendition{};
+            r.foreground = Config.TerminalFg;
+            r.background = Config.TerminalBg;
+            break;
+        case 1: r.bold = 1; break;
+        case 4: r.underline = 1; break;
+        case 5: r.blink = 1; break;
+        case 7: r.reverse = 1; break;
+        case 22: r.bold = 0; break;
+        case 24: r.underline = 0; break;
+        case 25: r.blink = 0; break;
+        case 27: r.reverse = 0; break;
+        case 39: r.foreground = Config.TerminalFg; break;
+        case 49: r.background = Config.TerminalBg; break;
+        default:
+            if (p >= 30 && p <= 37) r.foreground = PcColour[p - 30];
+            else if (p >= 40 && p <= 47) r.background = PcColour[p - 40];
+        }
+    }
+    TermSetAttr(Vt100RenditionAttribute(r));
 }
+
+// DECREQTPARM: no parity, 8 bits, 38400 baud both ways, clock multiplier 1, no flags; a
+// request of 0 asks for unsolicited reports (2), of 1 for reports on request only (3).
+void ReportParameters(Vt100State &v)
+{
+    int p = First(v);
+    if (p != 0 && p != 1) return;
+    char reply[40];
+    std::snprintf(reply, sizeof reply, "\x1b[%d;1;1;128;128;1;0x", p + 2);
+    SendReply(reply);
+}
+
+void InsertLines(Vt100State &v)
+{
+    LineDiscard();
+    TermInsertLines(Count(v));
+}
+
+void DeleteLines(Vt100State &v)
+{
+    LineDiscard();
+    TermDeleteLines(Count(v));
+}
+
+void InsertChars(Vt100State &v) { TermInsertChars(Count(v)); }
+void DeleteChars(Vt100State &v) { TermDeleteChars(Count(v)); }
+void EraseChars(Vt100State &v) { TermEraseChars(Count(v)); }
 
 void StatusReport(Vt100State &v)
 {
@@ -394,6 +454,7 @@ void RestoreCursor(Vt100State &v)
 using CsiRow = SequenceRow<void (*)(Vt100State &)>;
 
 constexpr CsiRow Controls[] = {
+    {0, 0, '@', "ICH insert characters", InsertChars},
     {0, 0, 'A', "CUU cursor up", CursorUp},
     {0, 0, 'B', "CUD cursor down", CursorDown},
     {0, 0, 'C', "CUF cursor right", CursorRight},
@@ -401,6 +462,10 @@ constexpr CsiRow Controls[] = {
     {0, 0, 'H', "CUP cursor position", CursorPosition},
     {0, 0, 'J', "ED erase in display", EraseDisplay},
     {0, 0, 'K', "EL erase in line", EraseLine},
+    {0, 0, 'L', "IL insert lines", InsertLines},
+    {0, 0, 'M', "DL delete lines", DeleteLines},
+    {0, 0, 'P', "DCH delete characters", DeleteChars},
+    {0, 0, 'X', "ECH erase characters", EraseChars},
     {0, 0, 'c', "DA device attributes", DeviceAttributes},
     {0, 0, 'f', "HVP cursor position", CursorPosition},
     {0, 0, 'g', "TBC clear tab stops", ClearTabs},
@@ -411,6 +476,7 @@ constexpr CsiRow Controls[] = {
     {0, 0, 'r', "DECSTBM scroll region", SetRegion},
     {0, 0, 's', "SCP save cursor", SaveCursor},
     {0, 0, 'u', "RCP restore cursor", RestoreCursor},
+    {0, 0, 'x', "DECREQTPARM terminal parameters", ReportParameters},
     {'?', 0, 'h', "DECSET private mode", [](Vt100State &v) { PrivateMode(v, 1); }},
     {'?', 0, 'l', "DECRST private mode", [](Vt100State &v) { PrivateMode(v, 0); }},
 };
@@ -508,6 +574,18 @@ void Vt52Collect(Vt100State &v, int c)
 
 }  // namespace
 
+int Vt100RenditionAttribute(const Vt100Rendition &r)
+{
+    int base = r.foreground & 0x0F;
+    int shown = r.underline ? (r.bold ? 11 : 10) : (base < 8 && r.bold ? base + 8 : base);
+    int fg = shown, bg = r.background & 7;
+    if (r.reverse) {
+        fg = bg | (r.bold ? 8 : 0);
+        bg = shown & 7;
+    }
+    return fg | bg << 4 | (r.blink ? 0x80 : 0);
+}
+
 int Vt100SpecialGraphics(int c) { return c >= 95 && c <= 126 ? Graphics[c - 95] : c; }
 
 int Vt100ReceiveChar(int raw, int translated)
@@ -540,6 +618,8 @@ int Vt100Start()
 {
     Vt100State &v = Vt100Emu;
     Vt100SetMode(v.vt52, 0);
+    Vt100SetMode(v.cursorKeysMode, -1);
+    Vt100SetMode(v.keypadMode, -1);
     v.shift = 0;
     v.g0 = CHARSET_ASCII;
     v.g1 = CHARSET_GRAPHICS;

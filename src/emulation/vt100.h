@@ -11,8 +11,15 @@
 
 enum Vt100CharacterSet : int { CHARSET_ASCII = 0, CHARSET_GRAPHICS = 1 };
 
+// Graphic rendition as the host set it; the attribute shown follows from it (Vt100Rendition).
+struct Vt100Rendition {
+    int foreground = 7, background = 0;
+    int bold = 0, underline = 0, blink = 0, reverse = 0;
+};
+
 struct Vt100Saved {   // ESC 7
     int attr = 7, col = 1, line = 1;
+    Vt100Rendition rendition;
     int shift = 0, g0 = CHARSET_ASCII, g1 = CHARSET_GRAPHICS, originMode = 0;
     int scrollEndOfLine = 0;
 };
@@ -25,6 +32,11 @@ struct Vt100State : SequenceCollector {
     int vt52 = 0;
     int keypadState = 0;             // VT52 ESC = / ESC >
     int vt52Graphics = 0;            // VT52 ESC F / ESC G
+    int insertMode = 0;              // IRM: text pushes the rest of the row right
+    // Cursor-key and keypad application modes as the host set them (DECCKM, DECKPAM/DECKPNM);
+    // -1: as the setup says. Start puts them back to -1.
+    int cursorKeysMode = -1, keypadMode = -1;
+    Vt100Rendition rendition;
     int regionTop = -1, regionBottom = -1;
     int savedCol = 0, savedLine = 0;  // ESC [ s
     Vt100Saved saved;
@@ -41,6 +53,15 @@ inline int Vt100ModeOf(int &mode)
 {
     return std::atomic_ref<int>(mode).load(std::memory_order_relaxed);
 }
+// The cursor-key and keypad modes in force: the host's choice, else the setup's.
+int Vt100CursorKeysApplication();
+int Vt100KeypadApplication();
+
+// The attribute a rendition shows as: bold brightens, underline shows in light green (light
+// cyan with bold), reverse swaps the colours (bold then darkens the letters), blink sets the
+// blink bit; every combination looks different from the others.
+int Vt100RenditionAttribute(const Vt100Rendition &r);
+
 extern const EmulationOperations Vt100Emulation;
 
 int Vt100Start();
@@ -50,7 +71,7 @@ void Vt100Backspace();
 int Vt100MapKey(int key);
 void Vt100Setup();
 
-// The special graphics set: what character 95-126 shows as (0: nothing); others unchanged.
+// The special graphics set: the code-page-437 character 95-126 shows as; others unchanged.
 int Vt100SpecialGraphics(int c);
 
 // The tab editor of the setup menu, on the given flags.

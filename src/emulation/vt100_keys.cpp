@@ -81,6 +81,18 @@ bool SendKeypad(int key, char introducer)
 
 }  // namespace
 
+int Vt100CursorKeysApplication()
+{
+    int host = Vt100ModeOf(Vt100Emu.cursorKeysMode);
+    return host >= 0 ? host : Vt100Settings.CursorKeysApplication;
+}
+
+int Vt100KeypadApplication()
+{
+    int host = Vt100ModeOf(Vt100Emu.keypadMode);
+    return host >= 0 ? host : Vt100Settings.KeypadApplication;
+}
+
 int Vt100MapKey(int key)
 {
     Vt100State &v = Vt100Emu;
@@ -98,10 +110,10 @@ int Vt100MapKey(int key)
         if (Vt100ModeOf(v.keypadState) && SendKeypad(key, '?')) return 0;
         return key;
     }
-    bool sent = Vt100Settings.CursorKeysApplication ? SendFromTable(ApplicationCursorKeys, key)
+    bool sent = Vt100CursorKeysApplication() ? SendFromTable(ApplicationCursorKeys, key)
                                                     : SendFromTable(NormalCursorKeys, key);
     if (sent) return 0;
-    if (Vt100Settings.KeypadApplication && SendKeypad(key, 'O')) return 0;
+    if (Vt100KeypadApplication() && SendKeypad(key, 'O')) return 0;
     int pfRow = Vt100Settings.PfKeys;
     if (pfRow > PF_OFF && pfRow < PF_ROWS) {
         int pf = (key - PfRowStart[pfRow]) >> 8;

@@ -155,19 +155,8 @@ void Vt100TabEditor(int16_t *flags)
 void Vt100Setup()
 {
     ShowChoices();
-    MenuLayout menu;
-    menu.left = 12;
-    menu.top = 5;
-    menu.right = 12 + LABEL_CELLS + VALUE_CELLS + 3;
-    menu.bottom = menu.top + int(std::size(Help)) + 1;
-    menu.items = Items;
-    menu.helpTexts = Help;
-    menu.editHelpTexts = EditHelp;
-    menu.lineWidth = LABEL_CELLS + VALUE_CELLS;
-    UseConfiguredMenuColours(menu);
-    menu.title = "VT100 Setup";
-    menu.startItem = 1;
-    MenuSelect(menu);
+    MenuSelect(ConfiguredMenu(12, 5, 12 + LABEL_CELLS + VALUE_CELLS + 3, 5 + int(std::size(Help)) + 1,
+                              LABEL_CELLS + VALUE_CELLS, Items, Help, EditHelp, "VT100 Setup", 1));
     // Taken into use at once; saved now too, since a switch back to VT-100 reads the file.
     TermSetWrap(Vt100Settings.ScrollEndOfLine);
     LineSetWrap(Vt100Settings.ScrollEndOfLine);

@@ -270,19 +270,10 @@ void DriveChooser()
     for (MenuItem &item : items)
         item.labelCells = static_cast<int>(widest);
 
-    MenuLayout menu;
     const int rows = std::min<int>(static_cast<int>(points.size()), std::max(ConsoleRows() - 17, 1));
-    menu.left = 5;
-    menu.top = 15;
-    menu.right = 5 + static_cast<int>(widest) + 1;
-    menu.bottom = 15 + rows + 1;
-    menu.items = items.data();
-    menu.helpTexts = help.data();
-    menu.lineWidth = static_cast<int>(widest);
-    UseConfiguredMenuColours(menu);
-    menu.title = "Drive";
-    menu.startItem = start;
-    const int chosen = MenuSelect(menu);
+    const int width = static_cast<int>(widest);
+    const int chosen = MenuSelect(ConfiguredMenu(5, 15, 5 + width + 1, 15 + rows + 1, width, items.data(),
+                                                 help.data(), nullptr, "Drive", start));
     if (chosen >= 0 && chosen < static_cast<int>(points.size()))
         SetWorkingDir(points[static_cast<size_t>(chosen)].c_str());
 }

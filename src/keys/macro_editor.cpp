@@ -124,19 +124,7 @@ void MacroList()
     SetSlot(items[n].label, MenuEndLabel);
     items[n].type = 'n';
 
-    MenuLayout menu;
-    menu.left = 1;
-    menu.top = 10;
-    menu.right = 80;
-    menu.bottom = 22;
-    menu.items = items;
-    menu.helpTexts = help;
-    menu.editHelpTexts = editHelp;
-    menu.lineWidth = 78;
-    UseConfiguredMenuColours(menu);
-    menu.title = "Macro List";
-    menu.startItem = 1;
-    MenuSelect(menu);
+    MenuSelect(ConfiguredMenu(1, 10, 80, 22, 78, items, help, editHelp, "Macro List", 1));
 }
 
 void MacroEditor()

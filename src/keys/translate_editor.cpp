@@ -146,18 +146,7 @@ void KeyboardMenu()
     items[3] = MenuItem{};
     SetSlot(items[3].label, MenuEndLabel);
     items[3].type = 'n';
-    MenuLayout menu;
-    menu.left = 25;
-    menu.top = 8;
-    menu.right = 56;
-    menu.bottom = 12;
-    menu.items = items;
-    menu.helpTexts = help;
-    menu.editHelpTexts = help;
-    menu.lineWidth = 28;
-    UseConfiguredMenuColours(menu);
-    menu.title = "Keyboard";
-    menu.startItem = 1;
+    MenuLayout menu = ConfiguredMenu(25, 8, 56, 12, 28, items, help, help, "Keyboard", 1);
     for (;;) {
         const int chosen = MenuSelect(menu);
         if (chosen < 0)

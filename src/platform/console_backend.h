@@ -6,7 +6,9 @@
 // Callers serialise output operations (the console services hold their own lock); ReadKey is
 // called from one thread at a time but may run beside output operations on other threads.
 #pragma once
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 class ConsoleBackend {
 public:
@@ -53,4 +55,20 @@ public:
     virtual void Bell() = 0;
     // CP437 text for the window title of the terminal.
     virtual void SetTitle(const char *text) = 0;
+
+protected:
+    // What SetRows does to a backend's cells: the area becomes 80 x rows (rows clamped to
+    // 1..MaxRows), keeping what fits; returns the rows it now has.
+    static int ResizeCells(std::vector<uint8_t> &cells, int rows)
+    {
+        rows = std::clamp(rows, 1, MaxRows);
+        std::vector<uint8_t> resized(size_t(rows) * Columns * 2);
+        for (size_t i = 0; i < resized.size(); i += 2) {
+            resized[i] = ' ';
+            resized[i + 1] = 7;
+        }
+        std::copy_n(cells.begin(), std::min(cells.size(), resized.size()), resized.begin());
+        cells = std::move(resized);
+        return rows;
+    }
 };

@@ -38,15 +38,7 @@ void MemoryConsole::Resume()
 void MemoryConsole::SetRows(int rows)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    rows = std::clamp(rows, 1, MaxRows);
-    std::vector<uint8_t> cells(size_t(rows) * Columns * 2);
-    for (size_t i = 0; i < cells.size(); i += 2) {
-        cells[i] = ' ';
-        cells[i + 1] = 7;
-    }
-    std::copy_n(cells_.begin(), std::min(cells_.size(), cells.size()), cells.begin());
-    cells_ = std::move(cells);
-    rows_ = rows;
+    rows_ = ResizeCells(cells_, rows);
 }
 
 int MemoryConsole::TallRows()

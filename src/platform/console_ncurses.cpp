@@ -368,16 +368,8 @@ void NcursesConsole::SetRows(int rows)
 {
     std::lock_guard<TimedMutex> lock(mutex_);
     std::lock_guard<std::mutex> shadow(shadowMutex_);
-    rows = std::clamp(rows, 1, MaxRows);
-    std::vector<uint8_t> cells(size_t(rows) * Columns * 2);
-    for (size_t i = 0; i < cells.size(); i += 2) {
-        cells[i] = ' ';
-        cells[i + 1] = 7;
-    }
-    std::copy_n(cells_.begin(), std::min(cells_.size(), cells.size()), cells.begin());
-    cells_ = std::move(cells);
-    rows_ = rows;
-    rowChanged_.assign(size_t(rows), 1);
+    rows_ = ResizeCells(cells_, rows);
+    rowChanged_.assign(size_t(rows_), 1);
     drawnValid_ = false;
     if (Showing())
         werase(stdscr);

@@ -398,40 +398,6 @@ int MenuSelect(const MenuLayout &menu)
     return result;
 }
 
-int MenuSelect(int left, int top, int right, int bottom, const int16_t *helpRow, MenuItem *items,
-               const char *const *helpTexts, const char *const *editHelpTexts, int exitKey,
-               int firstRow, int firstColumn, int lineWidth, int helpFg, int helpBg, int textFg,
-               int textBg, int hotkeyFg, int frameFg, int frameBg, int barFg, int barBg,
-               const char *title, int startItem, bool leftRightLeave)
-{
-    MenuLayout menu;
-    menu.left = left;
-    menu.top = top;
-    menu.right = right;
-    menu.bottom = bottom;
-    menu.helpRow = helpRow;
-    menu.items = items;
-    menu.helpTexts = helpTexts;
-    menu.editHelpTexts = editHelpTexts;
-    menu.exitKey = exitKey;
-    menu.firstRow = firstRow;
-    menu.firstColumn = firstColumn;
-    menu.lineWidth = lineWidth;
-    menu.helpFg = helpFg;
-    menu.helpBg = helpBg;
-    menu.textFg = textFg;
-    menu.textBg = textBg;
-    menu.hotkeyFg = hotkeyFg;
-    menu.frameFg = frameFg;
-    menu.frameBg = frameBg;
-    menu.barFg = barFg;
-    menu.barBg = barBg;
-    menu.title = title;
-    menu.startItem = startItem;
-    menu.leftRightLeave = leftRightLeave;
-    return MenuSelect(menu);
-}
-
 int MenuBar(const MenuBarLayout &menu)
 {
     TextInfo before;
@@ -528,4 +494,23 @@ void UseConfiguredMenuColours(MenuLayout &menu)
     menu.frameBg = Config.MenuBorderBg;
     menu.barFg = Config.MenuHighlightFg;
     menu.barBg = Config.MenuHighlightBg;
+}
+
+MenuLayout ConfiguredMenu(int left, int top, int right, int bottom, int lineWidth, MenuItem *items,
+                          const char *const *helpTexts, const char *const *editHelpTexts,
+                          const char *title, int startItem)
+{
+    MenuLayout menu;
+    menu.left = left;
+    menu.top = top;
+    menu.right = right;
+    menu.bottom = bottom;
+    menu.lineWidth = lineWidth;
+    menu.items = items;
+    menu.helpTexts = helpTexts;
+    menu.editHelpTexts = editHelpTexts;
+    menu.title = title;
+    menu.startItem = startItem;
+    UseConfiguredMenuColours(menu);
+    return menu;
 }

@@ -46,14 +46,16 @@ struct MenuLayout {
 // Takes the status row and every colour of the menu from the configuration.
 void UseConfiguredMenuColours(MenuLayout &menu);
 
+// A menu in the box left..right, top..bottom with the configured colours, listing `items`
+// in rows of `lineWidth` cells with one help text per item for moving and one for editing
+// (null: none shown while editing); `startItem` is 1-based, 0 for a menu without a shadow.
+MenuLayout ConfiguredMenu(int left, int top, int right, int bottom, int lineWidth, MenuItem *items,
+                          const char *const *helpTexts, const char *const *editHelpTexts,
+                          const char *title = "", int startItem = 0);
+
 // Runs the menu until an item leaves it or the exit key is pressed. Returns -1 for the exit
 // key, the index for 'r', index + 1 for 'g', or the key code of Left/Right when they leave.
 int MenuSelect(const MenuLayout &menu);
-int MenuSelect(int left, int top, int right, int bottom, const int16_t *helpRow, MenuItem *items,
-               const char *const *helpTexts, const char *const *editHelpTexts, int exitKey,
-               int firstRow, int firstColumn, int lineWidth, int helpFg, int helpBg, int textFg,
-               int textBg, int hotkeyFg, int frameFg, int frameBg, int barFg, int barBg,
-               const char *title, int startItem, bool leftRightLeave);
 
 // Number of items before "!END!".
 int MenuItemCount(const MenuItem *items);

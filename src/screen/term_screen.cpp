@@ -397,6 +397,75 @@ void TermScrollDown(int top, int bottom, int n)
     ScrollDownLocked(top, bottom, n);
 }
 
+namespace {
+
+uint8_t *CursorCell()
+{
+    return S.cells + (S.row - 1) * TERM_ROW_BYTES + (std::min(S.col, int(TERM_COLS)) - 1) * 2;
+}
+
+int CellsToRowEnd() { return TERM_COLS - std::min(S.col, int(TERM_COLS)) + 1; }
+
+void MarkCursorRow() { MarkRowsDirty(S.row, S.row); }
+
+}  // namespace
+
+void TermInsertChars(int n)
+{
+    Update hold;
+    if (!S.cells || n <= 0) return;
+    int room = CellsToRowEnd();
+    n = std::min(n, room);
+    uint8_t *at = CursorCell();
+    std::memmove(at + 2 * n, at, size_t(room - n) * 2);
+    BlankCells(at, n, S.attr);
+    if (S.col > TERM_COLS) S.col = TERM_COLS;
+    MarkCursorRow();
+}
+
+void TermDeleteChars(int n)
+{
+    Update hold;
+    if (!S.cells || n <= 0) return;
+    int room = CellsToRowEnd();
+    n = std::min(n, room);
+    uint8_t *at = CursorCell();
+    std::memmove(at, at + 2 * n, size_t(room - n) * 2);
+    BlankCells(at + 2 * (room - n), n, S.attr);
+    if (S.col > TERM_COLS) S.col = TERM_COLS;
+    MarkCursorRow();
+}
+
+void TermEraseChars(int n)
+{
+    Update hold;
+    if (!S.cells || n <= 0) return;
+    BlankCells(CursorCell(), std::min(n, CellsToRowEnd()), S.attr);
+    MarkCursorRow();
+}
+
+void TermInsertLines(int n)
+{
+    {
+        Update hold;
+        if (!S.cells || S.row < RegionTop() || S.row > RegionBottom()) return;
+        ScrollDownLocked(S.row, RegionBottom(), n);
+        S.col = 1;
+    }
+    NoteCursorMoved();
+}
+
+void TermDeleteLines(int n)
+{
+    {
+        Update hold;
+        if (!S.cells || S.row < RegionTop() || S.row > RegionBottom()) return;
+        ScrollUpLocked(S.row, RegionBottom(), n);
+        S.col = 1;
+    }
+    NoteCursorMoved();
+}
+
 void TermPaint()
 {
     // A writer that scrolled paints inside its own hold; it never waits for another painter.

@@ -60,6 +60,17 @@ int TermGetCol();
 int TermGetRow();
 void TermScrollUp(int top, int bottom, int n);
 void TermScrollDown(int top, int bottom, int n);
+// Editing at the cursor, within its row: n blanks in the current attribute pushed in (the row's
+// end falls off), n characters taken out (blanks come in at the end), n characters blanked. The
+// cursor stays; a pending wrap counts as the last column.
+void TermInsertChars(int n);
+void TermDeleteChars(int n);
+void TermEraseChars(int n);
+// n blank lines pushed in at the cursor's row / n lines taken out there, within the scroll
+// region (lines below it are untouched); nothing when the cursor is outside the region. The
+// cursor goes to column 1.
+void TermInsertLines(int n);
+void TermDeleteLines(int n);
 void TermPaint();
 bool TermIsDirty();
 // Sleeps until a cell changes, the cursor moves, other console output waits to be shown, or ms

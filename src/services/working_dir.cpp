@@ -104,3 +104,17 @@ std::string UserDownloadDir()
     const std::string home = HomeDirectory();
     return home.empty() ? "" : home + "/Downloads/vantorel";
 }
+
+std::string MakeFullPath(const std::string &path)
+{
+    std::string full = path;
+    if (full.empty() || full[0] != '/') {
+        std::string base = WorkingDir[0] ? WorkingDir : ".";
+        if (!full.empty() && base.back() != '/')
+            base += '/';
+        full = base + full;
+    }
+    while (full.size() > 1 && full.back() == '/')
+        full.pop_back();
+    return full;
+}

@@ -34,3 +34,7 @@ std::string UserDownloadDir();
 
 // mkdir -p; 0, or -1 with errno.
 int MakeDirectories(const std::string &path);
+
+// path completed with the working directory ("." while there is none) where it is not
+// absolute; a final '/' removed.
+std::string MakeFullPath(const std::string &path);

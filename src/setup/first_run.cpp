@@ -149,15 +149,11 @@ int ChooseModem()
     std::snprintf(end.label, sizeof end.label, "%s", MenuEndLabel);
     items.push_back(end);
 
-    MenuLayout menu;
-    menu.left = 1;
-    menu.top = 10;
-    menu.right = 60;
-    menu.bottom = 18;
+    // Fixed colours: no colour scheme is chosen yet.
+    MenuLayout menu = ConfiguredMenu(1, 10, 60, 18, 40, items.data(), help.data(), nullptr);
     menu.helpRow = &HelpRow;
-    menu.items = items.data();
-    menu.helpTexts = help.data();
-    menu.lineWidth = 40;
+    menu.frameFg = LightGrey;
+    menu.frameBg = Black;
     menu.helpFg = Black;
     menu.helpBg = LightGrey;
     menu.textFg = LightGrey;

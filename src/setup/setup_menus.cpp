@@ -136,18 +136,9 @@ int RunDropDown(const DropDown &drop)
     const int width = drop.borderRight - drop.borderLeft + 1;
     FillCells(drop.borderLeft, drop.top, width, GlyphUpperHalf, border);
     FillCells(drop.borderLeft, drop.bottom, width, GlyphLowerHalf, border);
-    MenuLayout menu;
-    menu.left = drop.left;
-    menu.top = drop.top;
-    menu.right = drop.right;
-    menu.bottom = drop.bottom;
-    menu.items = drop.items;
-    menu.helpTexts = drop.helpTexts;
-    menu.editHelpTexts = drop.editHelpTexts;
+    MenuLayout menu = ConfiguredMenu(drop.left, drop.top, drop.right, drop.bottom, width, drop.items,
+                                     drop.helpTexts, drop.editHelpTexts, "", drop.startItem);
     menu.firstColumn = drop.borderLeft - drop.left - 1;
-    menu.lineWidth = width;
-    UseConfiguredMenuColours(menu);
-    menu.startItem = drop.startItem;
     menu.leftRightLeave = drop.leftRightLeave;
     menu.rangeOf = ConfigNumberRange;
     const int result = MenuSelect(menu);

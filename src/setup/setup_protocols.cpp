@@ -41,19 +41,7 @@ void EditProtocol(ProtocolEntry &row)
         SetupItem("Send command 2", w, 50, 50, 's', nullptr, row.SendCommand2),
         SetupEnd(),
     };
-    MenuLayout menu;
-    menu.left = 1;
-    menu.top = 4;
-    menu.right = 76;
-    menu.bottom = 13;
-    menu.items = items;
-    menu.helpTexts = help;
-    menu.editHelpTexts = edit;
-    menu.lineWidth = 74;
-    UseConfiguredMenuColours(menu);
-    menu.title = "Edit Protocol";
-    menu.startItem = 1;
-    MenuSelect(menu);
+    MenuSelect(ConfiguredMenu(1, 4, 76, 13, 74, items, help, edit, "Edit Protocol", 1));
 }
 
 }  // namespace
@@ -80,19 +68,8 @@ void ProtocolMenu()
             help.push_back(editHelp);
         }
         items.push_back(SetupEnd());
-        MenuLayout menu;
-        menu.left = 47;
-        menu.top = 1;
-        menu.right = 75;
-        menu.bottom = 23;
-        menu.items = items.data();
-        menu.helpTexts = help.data();
-        menu.editHelpTexts = help.data();
-        menu.lineWidth = 25;
-        UseConfiguredMenuColours(menu);
-        menu.title = "Transfer Protocols";
-        menu.startItem = last;
-        const int chosen = MenuSelect(menu);
+        const int chosen = MenuSelect(ConfiguredMenu(47, 1, 75, 23, 25, items.data(), help.data(), help.data(),
+                                                     "Transfer Protocols", last));
         if (chosen <= 0)
             return;
         last = chosen;

@@ -1,5 +1,6 @@
 #include "transfer/protocol_table.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -35,6 +36,8 @@ const BuiltInRow BuiltInRows[] = {
     {"Zmodem batch", 'Z', 0, "@ZMODEM", ZmodemAutoReceive},
 };
 
+// The rows added below take no hot key of these: each letter of a built-in row reaches the
+// built-in protocol from wherever the menu bar is.
 // A known external program. The commands are the program's path followed by the tails;
 // receiveHead, when given, comes before the path (a program that receives into the current
 // directory is started there).
@@ -60,10 +63,11 @@ const ExternalRow ExternalRows[] = {
     {{"szmodem.exe"}, "Super zmodem batch", 'S', 0, " port %0 speed %1 sz -m %2", " port %0 speed %1 rz -m %2", nullptr, nullptr},
     {{"m2zmodem.exe"}, "M2Zmodem", '2', 0, " -u %3 -h -s %2", " -u %3 -h -r %2 -ren", nullptr, nullptr},
     {{"m2zmodem.exe"}, "M2Zmodem Resume", 'R', 0, " -u %3 -h -s %2", " -u %3 -h -r %2 -res", nullptr, nullptr},
-    // C-Kermit takes an open line's descriptor number after -l.
-    {{"ckoker32.exe", "ckermit.exe", "kermit", "ckermit"}, "CKermit", 'K', 0, " -l %3 -s %2", " -l %3 -r", nullptr, nullptr},
-    {{"ckoker32.exe", "ckermit.exe", "kermit", "ckermit"}, "CKermit Prompt", 'P', 0, " -l %3", " -l %3", nullptr, nullptr},
-    {{"ckoker32.exe", "ckermit.exe", "kermit", "ckermit"}, "CKermit Server", 'S', 0, " -l %3 -x", " -l %3 -x", nullptr, nullptr},
+    // C-Kermit takes an open line's descriptor number after -l (a terminal's: the pipe port
+    // hands it a pty). It receives into the current directory.
+    {{"ckoker32.exe", "ckermit.exe", "kermit", "ckermit"}, "CKermit", 'K', 0, " -l %3 -s %2", " -l %3 -r", nullptr, "cd %2 && "},
+    {{"ckoker32.exe", "ckermit.exe", "kermit", "ckermit"}, "CKermit Prompt", 'P', 0, " -l %3", " -l %3", nullptr, "cd %2 && "},
+    {{"ckoker32.exe", "ckermit.exe", "kermit", "ckermit"}, "CKermit Server", 'S', 0, " -l %3 -x", " -l %3 -x", nullptr, "cd %2 && "},
     {{"clink2.exe"}, "SEALink", 'L', 0, " /P%0 /B%1 S %2", " /P%0 /B%1 R %2", nullptr, nullptr},
     {{"cexyz2.exe"}, "ZedZap", 'e', 0, " /P%3 /Szap %2", " /P%3 /Rzap %2", nullptr, nullptr},
     // lrzsz on the line the program has open: the child inherits its descriptor as %3.
@@ -72,7 +76,7 @@ const ExternalRow ExternalRows[] = {
     {{"sb"}, "Ymodem rb/sb", 'b', 0, " %2 <&%3 >&%3", " <&%3 >&%3", nullptr, "cd %2 && "},
     // rx takes no name from the sender, and the one the user typed is a full path, which its
     // restricted mode would refuse.
-    {{"sx"}, "Xmodem rx/sx", 'x', 1, " %2 <&%3 >&%3", " -c -U %2 <&%3 >&%3", nullptr, nullptr},
+    {{"sx"}, "Xmodem rx/sx", 'd', 1, " %2 <&%3 >&%3", " -c -U %2 <&%3 >&%3", nullptr, nullptr},
 };
 
 // The lrzsz receivers are separate programs beside their senders.
@@ -166,6 +170,23 @@ void ReadDefinitionFile(const std::string &file)
 
 }  // namespace
 
+bool IsBuiltInRow(const ProtocolEntry &row)
+{
+    return row.Name[0] != 0 && row.SendCommand1[0] == '@';
+}
+
+char MenuHotKey(int index)
+{
+    const ProtocolEntry &row = Config.ProtocolTable[index];
+    if (row.HotKey == 0 || IsBuiltInRow(row))
+        return row.HotKey;
+    const int wanted = std::toupper(static_cast<unsigned char>(row.HotKey));
+    for (const ProtocolEntry &other : Config.ProtocolTable)
+        if (IsBuiltInRow(other) && std::toupper(static_cast<unsigned char>(other.HotKey)) == wanted)
+            return 0;
+    return row.HotKey;
+}
+
 int FirstFreeRow()
 {
     for (size_t i = 0; i < ProtocolRows; ++i)
@@ -231,7 +252,13 @@ static std::string QuotedFileText(const char *fileText, FileTextKind kind)
     return words;
 }
 
-int ExpandCommand(const char *commandTemplate, const char *fileText, std::string &out, FileTextKind kind)
+bool UsesLineHandle(const char *commandTemplate)
+{
+    return commandTemplate && std::strstr(commandTemplate, "%3") != nullptr;
+}
+
+int ExpandCommand(const char *commandTemplate, const char *fileText, std::string &out, FileTextKind kind,
+                  int lineHandle)
 {
     out = commandTemplate ? commandTemplate : "";
     const std::string file = QuotedFileText(fileText, kind);
@@ -246,7 +273,7 @@ int ExpandCommand(const char *commandTemplate, const char *fileText, std::string
         case '1': value = std::to_string(Config.Speed); ExpandPause(1000); break;
         case '2': value = file; break;
         case '3': {
-            const int handle = PortHandle();
+            const int handle = lineHandle == -2 ? PortHandle() : lineHandle;
             if (handle >= 0)
                 value = std::to_string(handle);
             break;

@@ -10,7 +10,6 @@
 #include "screen/line_editor.h"
 #include "screen/windows.h"
 #include "services/working_dir.h"
-#include "transfer/xfer_frontend.h"
 
 namespace {
 

@@ -1,10 +1,14 @@
 #include "transfer/xfer_frontend.h"
 
 #include <atomic>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
 #include <cstring>
 #include <mutex>
 
 #include "config/config_record.h"
+#include "platform/pty_bridge.h"
 #include "platform/sync.h"
 #include "port/comm_port.h"
 #include "screen/console.h"
@@ -68,6 +72,48 @@ void DiscardQueued()
     }
 }
 
+// A command that is not run: why, in a message and in the usage log.
+void Refuse(const std::string &shown, const std::string &logged)
+{
+    OpenMessageBox("Status", 1, 60);
+    ConsolePrintf(" %s", shown.c_str());
+    WaitKeyOrTimeout(4);
+    CloseMessageBox();
+    LogLine("Protocol command refused: %s", logged.c_str());
+}
+
+// Runs one command with the line handed over. A program given the line's descriptor expects a
+// terminal; where the port is a socket it gets a pty relayed to the socket meanwhile.
+// The run's result; -2 when it was refused (said so already).
+int RunOneExternal(const char *command, const std::string &files, FileTextKind kind)
+{
+    SuspendPortReader();
+    DiscardQueued();
+    std::unique_ptr<PtyBridge> bridge;
+    int handle = PortHandle();
+    const bool wantsLine = UsesLineHandle(command);
+    if (wantsLine && handle >= 0 && !isatty(handle)) {
+        bridge = std::make_unique<PtyBridge>(handle);
+        handle = bridge->SlaveFd();
+    }
+    int result = -2;
+    std::string expanded;
+    if (wantsLine && handle < 0) {
+        const char *why = PortHandle() < 0 ? "No open port to hand to the program"
+                                           : "No terminal line could be made for the program";
+        Refuse(why, why);
+    } else if (ExpandCommand(command, files.c_str(), expanded, kind, handle) != 0) {
+        const std::string why = "longer than " + std::to_string(ExpandedCommandMax) + " characters";
+        Refuse("The command is " + why, why);
+    } else {
+        ClearWindow();
+        result = XferFrontEndSeams.runCommand ? XferFrontEndSeams.runCommand(expanded.c_str()) : -1;
+    }
+    bridge.reset();
+    ResumePortReader();
+    return result;
+}
+
 // Runs command 1 and command 2 of a row (each when not empty) with the port handed over to
 // them. The sum of the run results; -1 when a command could not be run or expanded.
 int RunExternal(const char *command1, const char *command2, const std::string &files, FileTextKind kind)
@@ -76,20 +122,9 @@ int RunExternal(const char *command1, const char *command2, const std::string &f
     for (const char *command : {command1, command2}) {
         if (!command || !*command)
             continue;
-        std::string expanded;
-        if (ExpandCommand(command, files.c_str(), expanded, kind) != 0) {
-            OpenMessageBox("Status", 1, 50);
-            ConsolePrintf(" The command is longer than %zu characters", ExpandedCommandMax);
-            WaitKeyOrTimeout(4);
-            CloseMessageBox();
-            LogLine("Protocol command refused: longer than %zu characters", ExpandedCommandMax);
+        const int result = RunOneExternal(command, files, kind);
+        if (result == -2)
             return -1;
-        }
-        ClearWindow();
-        SuspendPortReader();
-        DiscardQueued();
-        const int result = XferFrontEndSeams.runCommand ? XferFrontEndSeams.runCommand(expanded.c_str()) : -1;
-        ResumePortReader();
         sum += result;
     }
     if (sum < 0 && XferFrontEndSeams.shellError)
@@ -138,20 +173,6 @@ void SetScriptFileList(const char *list)
 {
     std::lock_guard<std::mutex> lock(ScriptListLock);
     ScriptFileList = list ? list : "";
-}
-
-std::string MakeFullPath(const std::string &path)
-{
-    std::string full = path;
-    if (full.empty() || full[0] != '/') {
-        std::string base = WorkingDir;
-        if (base.empty())
-            base = ".";
-        full = full.empty() ? base : WithFinalSlash(base) + full;
-    }
-    while (full.size() > 1 && full.back() == '/')
-        full.pop_back();
-    return full;
 }
 
 void PlayEndTune()

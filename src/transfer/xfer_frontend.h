@@ -30,9 +30,6 @@ bool AutoDownloadPending();
 // The file names a script gives for one transfer; empty: none, the prompts are asked.
 void SetScriptFileList(const char *list);
 
-// path completed with the working directory where it has none; a final '/' removed.
-std::string MakeFullPath(const std::string &path);
-
 // The last name with a three-letter extension on the screen, bottom row first (rows are the
 // screen's rows top to bottom, each its 80 characters). Empty when there is none.
 std::string DefaultNameFromRows(const std::vector<std::string> &rows);

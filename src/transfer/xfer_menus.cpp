@@ -11,6 +11,7 @@
 #include "screen/menus.h"
 #include "screen/windows.h"
 #include "services/working_dir.h"
+#include "transfer/protocol_table.h"
 #include "transfer/xfer_frontend.h"
 
 namespace {
@@ -50,7 +51,8 @@ int ChooseRow(const char *title, const char *enterText)
         MenuItem item{};
         std::snprintf(item.label, sizeof item.label, "  %.20s", row.Name);
         item.labelCells = 22;
-        const char *hot = row.HotKey ? std::strchr(item.label + 2, row.HotKey) : nullptr;
+        const char key = MenuHotKey(static_cast<int>(i));
+        const char *hot = key ? std::strchr(item.label + 2, key) : nullptr;
         item.hotkeyPos = hot ? static_cast<int32_t>(hot - item.label) + 1 : 0;
         item.type = 'r';
         items.push_back(item);
@@ -70,20 +72,9 @@ int ChooseRow(const char *title, const char *enterText)
         if (rows[i] == Config.DefaultProtocol - 1)
             start = static_cast<int>(i) + 1;
 
-    MenuLayout menu;
     const int shown = std::min(static_cast<int>(rows.size()), MaxShown);
-    menu.left = 2;
-    menu.top = 2;
-    menu.right = 26;
-    menu.bottom = 2 + shown + 1;
-    menu.items = items.data();
-    menu.helpTexts = helpTexts.data();
-    menu.editHelpTexts = helpTexts.data();
-    menu.lineWidth = 23;
-    UseConfiguredMenuColours(menu);
-    menu.title = title;
-    menu.startItem = start;
-    const int choice = MenuSelect(menu);
+    const int choice = MenuSelect(ConfiguredMenu(2, 2, 26, 2 + shown + 1, 23, items.data(), helpTexts.data(),
+                                                 helpTexts.data(), title, start));
     return choice >= 0 && choice < static_cast<int>(rows.size()) ? rows[choice] : -1;
 }
 

@@ -10,11 +10,15 @@
 #include "transfer/xfer_status.h"
 
 namespace {
-// Waits for the receiver's start character: 0 to start, -1 when it cancelled.
+// Waits for the receiver's start character: 0 to start, -1 when it cancelled. The receiver
+// chooses the check: C asks for CRC-16, a NAK for the 8-bit sum (an XMODEM receiver that never
+// learnt CRC), whatever block size the sender uses.
 int WaitForStart()
 {
     for (;;) {
         int c = GetByteTx(600);
+        if (c == NAK && !Xs.batch)
+            Xs.crcFlag = false;
         if (c == NAK || c == ZTIMEOUT)
             return 0;
         if (c == WANTCRC || c == WANTG) {

@@ -151,13 +151,23 @@ void DiscardStaleInput()
     LineFlushOutput();
 }
 
-size_t EscapeBlock(uint8_t *dst, const uint8_t *src, size_t n)
+enum CheckKind { NoCheck, Crc16Check, Crc32Check };
+
+// Escapes a block into dst (room for 2 * n) and runs its check in the same pass; the one
+// escape loop of every header and data subpacket sent.
+template <CheckKind Check>
+size_t EscapeWithCheck(uint8_t *dst, const uint8_t *src, size_t n, uint32_t &check)
 {
     const uint8_t *table = Xs.escapeAll ? escapeTables.all : escapeTables.normal;
     uint8_t last = static_cast<uint8_t>(Xs.lastSent);
+    uint32_t crc = check;
     uint8_t *out = dst;
     for (size_t i = 0; i < n; ++i) {
         uint8_t b = src[i];
+        if constexpr (Check == Crc32Check)
+            crc = Crc32Update(crc, b);
+        else if constexpr (Check == Crc16Check)
+            crc = Crc16Update(static_cast<uint16_t>(crc), b);
         uint8_t kind = table[b];
         if (kind == PLAIN || (kind == AT_RULE && (last & 0x7F) != '@')) {
             *out++ = b;
@@ -169,7 +179,14 @@ size_t EscapeBlock(uint8_t *dst, const uint8_t *src, size_t n)
         }
     }
     Xs.lastSent = last;
+    check = crc;
     return static_cast<size_t>(out - dst);
+}
+
+size_t EscapeBlock(uint8_t *dst, const uint8_t *src, size_t n)
+{
+    uint32_t unused = 0;
+    return EscapeWithCheck<NoCheck>(dst, src, n, unused);
 }
 
 void SendEscaped(uint8_t b)
@@ -227,41 +244,13 @@ void SendBinaryHeader(int type, const uint8_t hdr[4])
         DiscardStaleInput();
 }
 
-// Escapes a data block and runs its check in the same pass.
-template <bool Crc32Check>
-size_t EscapeWithCheck(uint8_t *dst, const uint8_t *src, size_t n, uint32_t &check)
-{
-    const uint8_t *table = Xs.escapeAll ? escapeTables.all : escapeTables.normal;
-    uint8_t last = static_cast<uint8_t>(Xs.lastSent);
-    uint32_t crc = check;
-    uint8_t *out = dst;
-    for (size_t i = 0; i < n; ++i) {
-        uint8_t b = src[i];
-        if constexpr (Crc32Check)
-            crc = Crc32Update(crc, b);
-        else
-            crc = Crc16Update(static_cast<uint16_t>(crc), b);
-        uint8_t kind = table[b];
-        if (kind == PLAIN || (kind == AT_RULE && (last & 0x7F) != '@')) {
-            *out++ = b;
-            last = b;
-        } else {
-            *out++ = ZDLE;
-            last = b ^ 0x40;
-            *out++ = last;
-        }
-    }
-    Xs.lastSent = last;
-    check = crc;
-    return static_cast<size_t>(out - dst);
-}
-
 void SendSubpacket(const uint8_t *data, size_t n, uint8_t end)
 {
     uint32_t check = Xs.txCrc32 ? 0xFFFFFFFFu : 0u;
     // Escaped straight into the line's output buffer: the frame leaves in one write, uncopied.
     uint8_t *out = LineOutputSpace(2 * n);
-    size_t len = Xs.txCrc32 ? EscapeWithCheck<true>(out, data, n, check) : EscapeWithCheck<false>(out, data, n, check);
+    size_t len = Xs.txCrc32 ? EscapeWithCheck<Crc32Check>(out, data, n, check)
+                            : EscapeWithCheck<Crc16Check>(out, data, n, check);
     LineOutputCommit(len);
     uint8_t tail[2] = {ZDLE, end};
     LineSendBlock(tail, 2);

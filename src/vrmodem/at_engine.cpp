@@ -19,6 +19,7 @@ enum class Kind {
     Register,      // Sn, Sn=v, Sn?
     RegisterSet,   // =v on the register last named
     RegisterShow,  // ? of the register last named
+    Emulation,     // +VTERM=n: the emulation the terminal runs (terminal type over telnet)
 };
 
 struct Command {
@@ -53,6 +54,7 @@ const Command COMMANDS[] = {
     {"&S", 1, Kind::Store, AtEngine::DsrMode},
     {"&V", 0, Kind::ShowSettings, 0},
     {"&W", 1, Kind::Accept, 0},
+    {"+VTERM", 3, Kind::Emulation, 0},
 };
 
 // Factory settings and how AT&V names them. DCD follows the call (&C1) because that is what
@@ -210,6 +212,12 @@ bool AtEngine::Parse(const std::string &typed, std::vector<Step> &steps) const {
         if (name == "&") {
             if (pos >= s.size()) return false;
             name += char(std::toupper(static_cast<unsigned char>(s[pos++])));
+        } else if (name == "+") {
+            // Extended commands: "+", a name of letters, "=" and the value.
+            while (pos < s.size() && std::isalpha(static_cast<unsigned char>(s[pos])))
+                name += char(std::toupper(static_cast<unsigned char>(s[pos++])));
+            if (pos >= s.size() || s[pos] != '=') return false;
+            ++pos;
         }
         const Command *cmd = FindCommand(name);
         if (!cmd) return false;
@@ -271,6 +279,9 @@ void AtEngine::Execute(const std::string &line, std::string &out,
             settings_[step.setting] = step.value;
             break;
         case Kind::Accept:
+            break;
+        case Kind::Emulation:
+            emulation_ = step.value;
             break;
         case Kind::Factory:
             FactorySettings();

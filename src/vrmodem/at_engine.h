@@ -40,6 +40,9 @@ public:
     int GuardTimeMs() const;                   // S12 in milliseconds
     int WaitForCarrierMs() const;              // S7 in milliseconds
     long ConnectSpeed() const;
+    // The terminal's emulation as AT+VTERM=n last named it (0 TTY, 1 ANSI, 2 Quorix, 3 VT-100).
+    // A property of the terminal, not of the modem: &F and Z keep it.
+    int TerminalEmulation() const { return emulation_; }
 
     // The longest command line kept, not counting "AT"; a longer one is answered ERROR.
     static constexpr size_t MAX_LINE = 255;
@@ -65,4 +68,5 @@ private:
     bool overlong_ = false;
     int selectedRegister_ = 0;
     bool callHeld_ = false;
+    int emulation_ = 1;
 };

@@ -3,6 +3,7 @@
 #include "platform/fd_io.h"
 #include "platform/socket.h"
 #include "platform/spawn_child.h"
+#include "vrmodem/terminal_type.h"
 
 namespace {
 // How long the board gets to end on its own once its caller has hung up.
@@ -20,7 +21,8 @@ void ModemCall::Dial(const DialTarget &target, const CallSettings &settings, int
     }
     dialing_ = true;
     if (target.kind == CallKind::Telnet)
-        telnet_ = std::make_unique<TelnetClient>(settings.rows, 80);
+        telnet_ = std::make_unique<TelnetClient>(settings.rows, 80,
+                                                 TerminalTypesFor(settings.emulation));
     dial_.Start(target.host, target.port);
 }
 

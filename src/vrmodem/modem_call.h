@@ -12,6 +12,7 @@
 
 struct CallSettings {
     int rows = 24;
+    int emulation = 1;   // the terminal's emulation, for the terminal type the host is told
     std::string boardDir = "board";
     std::string guestPassword = BoardOptions().guestPassword;
     std::string program = "/proc/self/exe";  // started with --board for a call to the board

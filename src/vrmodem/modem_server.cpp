@@ -150,6 +150,7 @@ void ModemServer::Dial(const std::string &number, int64_t now)
     else
         Log("dialing '" + number + "': " + target.host + " port " + std::to_string(target.port) +
             (target.kind == CallKind::Raw ? " (raw)" : " (telnet)"));
+    settings_.emulation = engine_.TerminalEmulation();
     call_.Dial(target, settings_, now, engine_.WaitForCarrierMs());
     mode_ = Mode::Dialing;
     DialProgress(now);

@@ -31,13 +31,25 @@ void SubByte(std::string &out, uint8_t byte)
 }
 
 constexpr uint8_t TTYPE_IS = 0, TTYPE_SEND = 1;
-constexpr const char *TERMINAL_TYPE = "ANSI";
 
 }  // namespace
 
-TelnetClient::TelnetClient(int rows, int columns)
-    : rows_(std::clamp(rows, 0, 65535)), columns_(std::clamp(columns, 0, 65535))
+TelnetClient::TelnetClient(int rows, int columns, std::vector<std::string> terminalTypes)
+    : rows_(std::clamp(rows, 0, 65535)), columns_(std::clamp(columns, 0, 65535)),
+      terminalTypes_(std::move(terminalTypes))
 {
+    if (terminalTypes_.empty()) terminalTypes_.push_back("ANSI");
+}
+
+// RFC 1091: each SEND gets the next name; the last is sent twice, which tells the server the
+// list is done, and the SEND after that starts the list again.
+const std::string &TelnetClient::NextTerminalType()
+{
+    if (typeIndex_ > terminalTypes_.size()) typeIndex_ = 0;
+    size_t at = std::min(typeIndex_, terminalTypes_.size() - 1);
+    ++typeIndex_;
+    if (terminalTypes_.size() == 1) typeIndex_ = 0;
+    return terminalTypes_[at];
 }
 
 std::string TelnetClient::Greeting()
@@ -181,7 +193,7 @@ void TelnetClient::Subnegotiation(std::string &reply)
         reply += char(TELNET_SB);
         reply += char(TELNET_OPT_TTYPE);
         reply += char(TTYPE_IS);
-        reply += TERMINAL_TYPE;
+        for (char c : NextTerminalType()) SubByte(reply, uint8_t(c));
         reply += char(TELNET_IAC);
         reply += char(TELNET_SE);
     }

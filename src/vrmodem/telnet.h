@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Telnet command bytes and the options this client knows by name.
 enum TelnetByte : uint8_t {
@@ -18,7 +19,9 @@ enum TelnetOption : uint8_t {
 
 class TelnetClient {
 public:
-    explicit TelnetClient(int rows = 24, int columns = 80);
+    // terminalTypes: what TTYPE answers, in turn (TerminalTypesFor); empty means "ANSI".
+    explicit TelnetClient(int rows = 24, int columns = 80,
+                          std::vector<std::string> terminalTypes = {});
 
     // What we offer as the call opens (binary both ways, suppress go-ahead, window size).
     std::string Greeting();
@@ -58,6 +61,7 @@ private:
     void Subnegotiation(std::string &reply);
     void Ask(OptionState &state, uint8_t verb, uint8_t option, std::string &out);
     void WindowSize(std::string &out) const;
+    const std::string &NextTerminalType();
 
     int rows_, columns_;
     OptionState us_[256] = {}, him_[256] = {};
@@ -66,4 +70,6 @@ private:
     bool sbOverflow_ = false;
     bool crIn_ = false;     // the last data byte from the network was a CR
     std::string sb_;
+    std::vector<std::string> terminalTypes_;
+    size_t typeIndex_ = 0;
 };

@@ -180,3 +180,18 @@ TEST_F(EmulationKeys, QuorixAltMinusToggles) {
 }
 
 }  // namespace
+
+// What the host asks for (DECCKM, DECKPAM) is what the keys send.
+TEST_F(EmulationKeys, Vt100KeysFollowTheHostsModes) {
+    Fresh(EMULATION_VT100);
+    Vt100Settings.CursorKeysApplication = 0;
+    Vt100Settings.KeypadApplication = 0;
+    Feed("\x1b[?1h\x1b=");
+    EXPECT_EQ(ActiveEmulation().MapKey(0x4800), 0);
+    EXPECT_EQ(ActiveEmulation().MapKey(0x4737), 0);
+    EXPECT_EQ(Wire(), "\x1bOA\x1bOw");
+    Feed("\x1b[?1l\x1b>");
+    EXPECT_EQ(ActiveEmulation().MapKey(0x4800), 0);
+    EXPECT_EQ(ActiveEmulation().MapKey(0x4737), 0x4737);
+    EXPECT_EQ(Wire(), "\x1b[A");
+}

@@ -43,7 +43,9 @@ TEST(Vt100, HostBytesToScreenCursorAndReplies) {
          {{1, "\xda\xc4\xbfq"}}},
         {"corners, tee and cross", ESC + "(0mjtuvwnx", 9, 1,
          {{1, "\xc0\xd9\xc3\xb4\xc1\xc2\xc5\xb3"}}},
-        {"graphics _ d e give nothing", ESC + "(0a_deb", 3, 1, {{1, "\xb1\x09"}}},
+        {"graphics _ d e draw a blank and advance", ESC + "(0a_deb", 6, 1, {{1, "\xb1   \x09"}}},
+        {"every graphics code draws one cell", ESC + "(0" + std::string("_`abcdefghijklmnopqrstuvwxyz{|}~"),
+         33, 1, {}},
         {"region 5-20 homes the cursor", CSI + "9;9H" + CSI + "5;20r", 1, 1, {}},
         {"region upside down is ignored", CSI + "9;9H" + CSI + "20;5r", 9, 9, {}},
         {"origin mode: line 1 is the region's top", CSI + "5;20r" + CSI + "?6h" + CSI + "1;1H",
@@ -73,7 +75,7 @@ TEST(Vt100, HostBytesToScreenCursorAndReplies) {
         {"new-line mode: LF returns the carriage", CSI + "20hab\ncd", 3, 2, {{2, "cd"}}},
         {"without it LF keeps the column", "ab\ncd", 5, 2, {{2, "  cd"}}},
         {"VT and FF are line feeds", "a\x0b" "b\x0c" "c", 4, 3, {{1, "a"}, {2, " b"}, {3, "  c"}}},
-        {"unknown sequences are ignored", CSI + "2Lx" + CSI + ">c", 2, 1, {{1, "x"}}},
+        {"unknown sequences are ignored", CSI + "2yx" + CSI + ">c", 2, 1, {{1, "x"}}},
         {"TAB goes to the next stop", "\tx", 10, 1, {{1, "        x"}}},
         {"TAB at column 80 does nothing", CSI + "1;80H\t", 80, 1, {}},
         {"last stop is 80", CSI + "1;75H\t", 80, 1, {}},
@@ -86,6 +88,29 @@ TEST(Vt100, HostBytesToScreenCursorAndReplies) {
          CSI + "22;1Hz" + CSI + "5;20r" + CSI + "?6h" + CSI + "1;1H" + CSI + "J", 1, 5,
          {{22, ""}}},
         {"reset clears the region", CSI + "5;20r" + ESC + "c" + CSI + "24;1H", 1, 24, {}},
+        // VT102 editing.
+        {"ICH pushes the rest right", "abcdef" + CSI + "1;3H" + CSI + "2@", 3, 1, {{1, "ab  cdef"}}},
+        {"ICH without a count inserts one", "abc" + CSI + "1;2H" + CSI + "@", 2, 1, {{1, "a bc"}}},
+        {"ICH pushes the row's end off", CSI + "1;79Hxy" + CSI + "1;78H" + CSI + "@", 78, 1,
+         {{1, std::string(79, ' ') + "x"}}},
+        {"DCH pulls the rest left", "abcdef" + CSI + "1;2H" + CSI + "2P", 2, 1, {{1, "adef"}}},
+        {"DCH beyond the row blanks to its end", "abcdef" + CSI + "1;3H" + CSI + "99P", 3, 1,
+         {{1, "ab"}}},
+        {"ECH blanks in place", "abcdef" + CSI + "1;2H" + CSI + "3X", 2, 1, {{1, "a   ef"}}},
+        {"IRM inserts text", "abcd" + CSI + "1;2H" + CSI + "4hXY" + CSI + "4lZ", 5, 1,
+         {{1, "aXYZcd"}}},
+        {"IL pushes lines down and returns the carriage", "1\r\n2\r\n3" + CSI + "2;2H" + CSI + "L",
+         1, 2, {{1, "1"}, {2, ""}, {3, "2"}, {4, "3"}}},
+        {"DL pulls lines up", "1\r\n2\r\n3" + CSI + "1;1H" + CSI + "2M", 1, 1, {{1, "3"}, {2, ""}}},
+        {"IL stays inside the region", "1\r\n2\r\n3\r\n4" + CSI + "2;3r" + CSI + "2;1H" + CSI + "L",
+         1, 2, {{2, ""}, {3, "2"}, {4, "4"}}},
+        {"DL stays inside the region", "1\r\n2\r\n3\r\n4" + CSI + "2;3r" + CSI + "2;1H" + CSI + "M",
+         1, 2, {{2, "3"}, {3, ""}, {4, "4"}}},
+        {"IL outside the region does nothing", CSI + "2;3r" + CSI + "4;1Hx" + CSI + "L", 2, 4,
+         {{4, "x"}}},
+        {"DECREQTPARM 0", CSI + "x", 1, 1, {}, CSI + "2;1;1;128;128;1;0x"},
+        {"DECREQTPARM 1", CSI + "1x", 1, 1, {}, CSI + "3;1;1;128;128;1;0x"},
+        {"DECREQTPARM 2 is no request", CSI + "2x", 1, 1, {}},
     };
     for (const HostCase &c : cases) {
         Fresh(EMULATION_VT100);
@@ -113,6 +138,46 @@ TEST(Vt100, ColoursAreTheAnsiRules) {
     EXPECT_EQ(AttrAt(1, 1), 0x0C);
     EXPECT_EQ(AttrAt(1, 2), 0x13);
     EXPECT_EQ(AttrAt(1, 3), 0x70);
+}
+
+// Bold, underline, blink and reverse: each of the sixteen combinations shows differently.
+TEST(Vt100, RenditionCombinationsAreDistinct) {
+    std::vector<int> seen;
+    for (int combo = 0; combo < 16; ++combo) {
+        Fresh(EMULATION_VT100);
+        std::string sgr = CSI + "0";
+        const char *codes[] = {";1", ";4", ";5", ";7"};
+        for (int bit = 0; bit < 4; ++bit)
+            if (combo & (1 << bit)) sgr += codes[bit];
+        Feed(sgr + "mx");
+        int attr = AttrAt(1, 1);
+        for (int other : seen) EXPECT_NE(attr, other) << "combination " << combo;
+        EXPECT_NE(attr & 0x0F, (attr >> 4) & 0x07) << "letters visible in combination " << combo;
+        seen.push_back(attr);
+    }
+    Fresh(EMULATION_VT100);
+    Feed(CSI + "1;4;7m" + CSI + "22;24;27mx");
+    EXPECT_EQ(AttrAt(1, 1), 0x07) << "22, 24 and 27 take each back";
+}
+
+// The host switches cursor keys and keypad at run time; Start puts back the setup's choice.
+TEST(Vt100, HostSetsCursorKeyAndKeypadModes) {
+    Fresh(EMULATION_VT100);
+    Vt100Settings.CursorKeysApplication = 0;
+    Vt100Settings.KeypadApplication = 0;
+    EXPECT_EQ(Vt100CursorKeysApplication(), 0);
+    Feed(CSI + "?1h" + ESC + "=");
+    EXPECT_EQ(Vt100CursorKeysApplication(), 1);
+    EXPECT_EQ(Vt100KeypadApplication(), 1);
+    EXPECT_EQ(Vt100Settings.CursorKeysApplication, 0) << "the setup value stays";
+    Feed(CSI + "?1l" + ESC + ">");
+    EXPECT_EQ(Vt100CursorKeysApplication(), 0);
+    EXPECT_EQ(Vt100KeypadApplication(), 0);
+    Vt100Settings.CursorKeysApplication = 1;
+    Feed(CSI + "?1l");
+    EXPECT_EQ(Vt100CursorKeysApplication(), 0) << "the host's choice outranks the setup";
+    ActiveEmulation().Start();
+    EXPECT_EQ(Vt100CursorKeysApplication(), 1) << "Start goes back to the setup";
 }
 
 TEST(Vt100, AutowrapFollowsScrollEndOfLine) {

@@ -99,15 +99,4 @@ TEST(FrontEnd, MarkersInOrder)
         EXPECT_EQ(MarkerOf(c.command), c.code) << c.command;
 }
 
-TEST(FrontEnd, MakeFullPath)
-{
-    const std::string saved = WorkingDir;
-    ASSERT_TRUE(SetWorkingDir("/work/dir"));
-    EXPECT_EQ(MakeFullPath(""), "/work/dir");
-    EXPECT_EQ(MakeFullPath("a.txt"), "/work/dir/a.txt");
-    EXPECT_EQ(MakeFullPath("/dl/"), "/dl");
-    EXPECT_EQ(MakeFullPath("/"), "/");
-    ASSERT_TRUE(SetWorkingDir(saved.c_str()));
-}
-
 }  // namespace

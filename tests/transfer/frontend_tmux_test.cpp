@@ -19,29 +19,86 @@
 #include <vector>
 
 #include "../support/vr_program.h"
+#include "config/byte_codec.h"
+#include "config/config_codec.h"
+#include "config/config_defaults.h"
+#include "config/config_record.h"
+#include "platform/socket.h"
 #include "harness.h"
 #include "relay.h"
 
 namespace {
 
+// The place of a row below a menu's title on the screen; -1 when it is not listed.
+int RowPlace(const std::string &screen, const std::string &title, const std::string &name)
+{
+    const size_t top = screen.find(title);
+    if (top == std::string::npos)
+        return -1;
+    size_t line = screen.find('\n', top);
+    for (int place = 0; line != std::string::npos && place < 20; ++place) {
+        const size_t end = screen.find('\n', line + 1);
+        const std::string text = screen.substr(line + 1, end == std::string::npos ? end : end - line - 1);
+        if (text.find("  " + name + "  ") != std::string::npos)
+            return place;
+        line = end;
+    }
+    return -1;
+}
+
 class FrontEndInTmux : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { Start(PTY_PORT); }
+    // The program on a line whose far end is master_: COM2 on a pty, or port 9's pipe served
+    // by a socket here. A pipe run gets a VR.CFG for port 9; so does one with a download folder.
+    enum PortKind { PTY_PORT, PIPE_PORT };
+    void Start(PortKind kind, const std::string &downloadDir = "")
     {
         // The relay may write to a far end that has just ended.
         std::signal(SIGPIPE, SIG_IGN);
         ASSERT_EQ(mkdir((dir_ / "src").c_str(), 0755), 0);
         ASSERT_EQ(mkdir((dir_ / "remote").c_str(), 0755), 0);
         ASSERT_EQ(mkdir((dir_ / "run").c_str(), 0755), 0);
-        char name[128] = {};
-        ASSERT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0);
-        termios t{};
-        tcgetattr(slave_, &t);
-        cfmakeraw(&t);
-        tcsetattr(slave_, TCSANOW, &t);
-        tmux_ = std::make_unique<TmuxSession>("VR_COM2=" + std::string(name) + " " + VrBinary(), dir_ / "run");
-        ASSERT_TRUE(tmux_->WaitFor("Send initialization string?", 15000)) << tmux_->Screen();
-        tmux_->Keys("n");
+        std::string env;
+        int listener = -1;
+        if (kind == PTY_PORT) {
+            char name[128] = {};
+            ASSERT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0);
+            termios t{};
+            tcgetattr(slave_, &t);
+            cfmakeraw(&t);
+            tcsetattr(slave_, TCSANOW, &t);
+            env = "VR_COM2=" + std::string(name) + " ";
+        } else {
+            listener = UnixListen((dir_ / "line").c_str());
+            ASSERT_GE(listener, 0);
+        }
+        if (kind == PIPE_PORT || !downloadDir.empty()) {
+            ConfigRecord cfg;
+            SetConfigDefaults(cfg);
+            cfg.Port = kind == PIPE_PORT ? 9 : 2;
+            SetSlot(cfg.PipeName, (dir_ / "line").c_str());
+            SetSlot(cfg.DownloadDir, downloadDir.c_str());
+            std::string image(CFG_FILE_SIZE, '\0');
+            EncodeConfig(cfg, reinterpret_cast<uint8_t *>(image.data()));
+            WriteFile(dir_ / "run/VR.CFG", image);
+        }
+        tmux_ = std::make_unique<TmuxSession>(env + VrBinary(), dir_ / "run");
+        if (kind == PIPE_PORT) {
+            pollfd p{listener, POLLIN, 0};
+            ASSERT_GT(poll(&p, 1, 15000), 0) << tmux_->Screen();
+            master_ = UnixAccept(listener);
+            close(listener);
+            ASSERT_GE(master_, 0);
+        }
+        for (int waited = 0; waited < 150; ++waited) {
+            const std::string screen = tmux_->Screen();
+            if (screen.find("Send initialization string?") != std::string::npos)
+                tmux_->Keys("n");
+            else if (screen.find("for menu command screen") != std::string::npos)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         ASSERT_TRUE(tmux_->WaitFor("for menu command screen")) << tmux_->Screen();
         Drain();
     }
@@ -55,8 +112,10 @@ protected:
             EXPECT_TRUE(tmux_->WaitFor("EXITED=0")) << tmux_->Screen();
         }
         tmux_.reset();
-        close(master_);
-        close(slave_);
+        if (master_ >= 0)
+            close(master_);
+        if (slave_ >= 0)
+            close(slave_);
     }
     // What the program sent before the remote program starts is not the remote's business.
     void Drain()
@@ -83,9 +142,13 @@ protected:
         tmux_->Keys(keys);
         tmux_->Keys("Enter");
     }
-    void ChooseRow(const char *title, int downs)
+    // Picks the row named `name` (exactly, as the menu shows it) from the first row down.
+    void ChooseRow(const char *title, const std::string &name)
     {
         ASSERT_TRUE(tmux_->WaitFor(title)) << tmux_->Screen();
+        const int downs = RowPlace(tmux_->Screen(), title, name);
+        ASSERT_GE(downs, 0) << name << "\n" << tmux_->Screen();
+        tmux_->Keys("Home");
         for (int i = 0; i < downs; ++i)
             tmux_->Keys("Down");
         tmux_->Keys("Enter");
@@ -163,7 +226,8 @@ protected:
 // Third column of the command menu: "Send files", then "Receive files".
 const char *const SEND_FILES = "Right Right";
 const char *const RECEIVE_FILES = "Right Right Down";
-enum { ZMODEM_ROW = 7, LRZSZ_ROW = 8 };   // menu places: built-in rows first, then lrzsz's
+const char *const ZMODEM_ROW = "Zmodem batch";
+const char *const LRZSZ_ROW = "Zmodem rz/sz";
 
 TEST_F(FrontEndInTmux, RemoteSzStartsTheDownloadByItself)
 {
@@ -226,8 +290,7 @@ namespace {
 
 // A row of the menus with the lrzsz programs at the far end for each direction.
 struct RowCase {
-    const char *name;
-    int place;                      // downs from the first item of the menus
+    const char *name;               // the row as the menus show it
     bool prompts;                   // a receive asks for the file name
     bool batch;                     // a send collects files in the Send Batch dialog
     std::vector<std::string> sender, receiver;   // far end; "@" stands for the file name
@@ -235,14 +298,14 @@ struct RowCase {
 };
 
 const RowCase Rows[] = {
-    {"Xmodem", 2, true, false, {"sx", "@"}, {"rx", "@"}, nullptr},
-    {"Xmodem CRC", 3, true, false, {"sx", "@"}, {"rx", "-c", "@"}, nullptr},
-    {"Xmodem-1k", 4, true, false, {"sx", "-k", "@"}, {"rx", "-c", "@"}, nullptr},
-    {"Ymodem batch", 5, false, true, {"sb", "@"}, {"rb"}, nullptr},
-    {"Ymodem-G batch", 6, false, true, {"sb", "@"}, {"rb"}, nullptr},
-    {"Ymodem rb/sb", 9, false, false, {"sb", "@"}, {"rb"}, "rb waiting to receive"},
-    {"Xmodem rx/sx", 10, true, false, {"sx", "@"}, {"rx", "-c", "@"}, "ready to receive"},
-    {"Zmodem rz/sz", 8, false, false, {"sz", "@"}, {"rz"}, "rz waiting to receive"},
+    {"Xmodem", true, false, {"sx", "@"}, {"rx", "@"}, nullptr},
+    {"Xmodem CRC", true, false, {"sx", "@"}, {"rx", "-c", "@"}, nullptr},
+    {"Xmodem-1k", true, false, {"sx", "-k", "@"}, {"rx", "-c", "@"}, nullptr},
+    {"Ymodem batch", false, true, {"sb", "@"}, {"rb"}, nullptr},
+    {"Ymodem-G batch", false, true, {"sb", "@"}, {"rb"}, nullptr},
+    {"Ymodem rb/sb", false, false, {"sb", "@"}, {"rb"}, "rb waiting to receive"},
+    {"Xmodem rx/sx", true, false, {"sx", "@"}, {"rx", "-c", "@"}, "ready to receive"},
+    {"Zmodem rz/sz", false, false, {"sz", "@"}, {"rz"}, "rz waiting to receive"},
 };
 
 std::vector<std::string> WithName(std::vector<std::string> argv, const std::string &name)
@@ -268,14 +331,15 @@ TEST_F(FrontEndInTmux, EveryRowDownloadsAndUploads)
 {
     WriteFile(dir_ / "src/random.dat", RandomBytes(40000, 11));
     const std::string sent = ReadFile(dir_ / "src/random.dat");
+    int count = 0;
     for (const RowCase &row : Rows) {
         SCOPED_TRACE(row.name);
         const bool xmodem = row.sender[0] == "sx";
-        const std::string got = xmodem ? "got-" + std::to_string(row.place) + ".bin" : "random.dat";
+        const std::string got = xmodem ? "got-" + std::to_string(++count) + ".bin" : "random.dat";
         // Download: the program receives what the far end sends.
         std::remove((dir_ / ("run/" + got)).c_str());
         Command(RECEIVE_FILES);
-        ChooseRow("Receive File", row.place);
+        ChooseRow("Receive File", row.name);
         if (row.prompts) {
             ASSERT_TRUE(tmux_->WaitFor("Filename to receive")) << tmux_->Screen();
             tmux_->Keys("End");
@@ -300,7 +364,7 @@ TEST_F(FrontEndInTmux, EveryRowDownloadsAndUploads)
         std::remove((dir_ / ("remote/" + got)).c_str());
         StartRemote(WithName(row.receiver, got), dir_ / "remote");
         Command(SEND_FILES);
-        ChooseRow("Send Files", row.place);
+        ChooseRow("Send Files", row.name);
         if (row.batch) {
             ASSERT_TRUE(tmux_->WaitFor("Send Batch")) << tmux_->Screen();
             tmux_->Keys("Home");
@@ -321,6 +385,139 @@ TEST_F(FrontEndInTmux, EveryRowDownloadsAndUploads)
         OpenCommandMenu();
         tmux_->Keys("Escape");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// C-Kermit's rows on a pty port and on port 9's pipe, where the program gets a pty relayed to
+// the socket. The far end is C-Kermit on the test's side of the line.
+class KermitRowsInTmux : public FrontEndInTmux, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        if (system("command -v kermit >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "C-Kermit is not installed (scripts/setup.sh installs ckermit)";
+        downloads_ = dir_ / "dl";
+        ASSERT_EQ(mkdir(downloads_.c_str(), 0755), 0);
+        Start(GetParam() ? PIPE_PORT : PTY_PORT, downloads_);
+        WriteFile(dir_ / "src/random.dat", RandomBytes(30000, 5));
+    }
+    // C-Kermit's interactive prompt: commands typed into the program's window.
+    void AtPrompt(const std::string &command)
+    {
+        ASSERT_TRUE(tmux_->WaitFor("C-Kermit>", 20000)) << tmux_->Screen();
+        tmux_->Literal(command);
+        tmux_->Keys("Enter");
+    }
+    void LeavePrompt()
+    {
+        AtPrompt("set exit warning off");
+        AtPrompt("exit");
+    }
+    // The Filename prompt of a send: the row takes its files its own way, or from the name.
+    void NameToSend(const std::string &name)
+    {
+        ASSERT_TRUE(tmux_->WaitFor("Filename to send")) << tmux_->Screen();
+        tmux_->Keys("End");
+        for (int i = 0; i < 66; ++i)
+            tmux_->Keys("BSpace");
+        tmux_->Literal(name);
+        tmux_->Keys("Enter");
+    }
+    void BackInTerminalMode()
+    {
+        ASSERT_TRUE(tmux_->WaitFor("for menu command screen", 30000)) << tmux_->Screen();
+        OpenCommandMenu();
+        tmux_->Keys("Escape");
+    }
+    std::vector<std::string> FarKermit(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {"kermit", "-F", "0", "-i"});
+        return args;
+    }
+
+    std::string downloads_;
+};
+
+TEST_P(KermitRowsInTmux, EveryRowDownloadsIntoTheDownloadFolderAndUploads)
+{
+    const std::string sent = ReadFile(dir_ / "src/random.dat");
+    const std::string source = dir_ / "src/random.dat";
+    for (const char *row : {"CKermit", "CKermit Server", "CKermit Prompt"}) {
+        SCOPED_TRACE(row);
+        const bool server = std::string(row) == "CKermit Server", prompt = std::string(row) == "CKermit Prompt";
+        std::remove((downloads_ + "/random.dat").c_str());
+        Command(RECEIVE_FILES);
+        ChooseRow("Receive File", row);
+        if (prompt)
+            AtPrompt("receive");
+        EXPECT_EQ(RunRemote(FarKermit(server ? std::vector<std::string>{"-C", "send random.dat,finish,exit"}
+                                             : std::vector<std::string>{"-s", "random.dat"}),
+                            dir_ / "src", 60),
+                  0)
+            << tmux_->Screen();
+        if (prompt)
+            LeavePrompt();
+        BackInTerminalMode();
+        EXPECT_EQ(ReadFile(downloads_ + "/random.dat"), sent) << "into " << downloads_;
+        EXPECT_FALSE(FileExists(dir_ / "run/random.dat"));
+
+        std::remove((dir_ / "remote/random.dat").c_str());
+        if (!server)
+            StartRemote(FarKermit({"-r"}), dir_ / "remote");
+        Command(SEND_FILES);
+        ChooseRow("Send Files", row);
+        NameToSend(source);
+        if (server) {
+            EXPECT_EQ(RunRemote(FarKermit({"-C", "get " + source + ",finish,exit"}), dir_ / "remote", 60), 0)
+                << tmux_->Screen();
+        }
+        if (prompt)
+            AtPrompt("send " + source);
+        if (!server) {
+            EXPECT_EQ(FinishRemote(), 0) << tmux_->Screen();
+        }
+        if (prompt)
+            LeavePrompt();   // keys typed while it sends would be its transfer commands
+        BackInTerminalMode();
+        EXPECT_EQ(ReadFile(dir_ / "remote/random.dat"), sent);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, KermitRowsInTmux, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Pipe" : "Pty"; });
+
+// A row that is handed the line's descriptor cannot run without an open port: it says so.
+TEST(ExternalRowInTmux, WithoutAnOpenPortTheRowSaysSo)
+{
+    TempDir dir;
+    ASSERT_EQ(mkdir((dir / "run").c_str(), 0755), 0);
+    ConfigRecord cfg;
+    SetConfigDefaults(cfg);
+    cfg.Port = 9;
+    cfg.LogEnabled = 1;
+    SetSlot(cfg.PipeName, (dir / "nobody-serves-this").c_str());
+    std::string image(CFG_FILE_SIZE, '\0');
+    EncodeConfig(cfg, reinterpret_cast<uint8_t *>(image.data()));
+    WriteFile(dir / "run/VR.CFG", image);
+    TmuxSession tmux(VrBinary(), dir / "run");
+    ASSERT_TRUE(tmux.WaitFor("for menu command screen", 15000)) << tmux.Screen();
+    tmux.Keys("NPage");
+    ASSERT_TRUE(tmux.WaitFor("Receive File")) << tmux.Screen();
+    const int downs = RowPlace(tmux.Screen(), "Receive File", "Zmodem rz/sz");
+    ASSERT_GE(downs, 0) << tmux.Screen();
+    tmux.Keys("Home");
+    for (int i = 0; i < downs; ++i)
+        tmux.Keys("Down");
+    tmux.Keys("Enter");
+    EXPECT_TRUE(tmux.WaitFor("No open port to hand to the program")) << tmux.Screen();
+    tmux.Keys("Escape");
+    EXPECT_TRUE(tmux.WaitGone("No open port to hand to the program")) << tmux.Screen();
+    ExitThroughCommandMenu(tmux);
+    EXPECT_TRUE(tmux.WaitFor("EXITED=0")) << tmux.Screen();
+    EXPECT_NE(ReadFile(dir / "run/VRUSE.LOG").find("Protocol command refused: No open port"), std::string::npos);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -190,6 +191,44 @@ TEST_F(ProtocolTable, RegisteringTwiceAddsNothing)
     ASSERT_NE(lrzsz, nullptr);
     EXPECT_NE(std::strstr(lrzsz->SendCommand1, "sz %2 <&%3 >&%3"), nullptr) << lrzsz->SendCommand1;
     EXPECT_NE(std::strstr(lrzsz->ReceiveCommand1, "cd %2 && "), nullptr) << lrzsz->ReceiveCommand1;
+}
+
+// Each letter of a built-in row selects that row from anywhere in the menus: no added row
+// shows the same letter, whichever programs are found and whatever an older table holds.
+TEST_F(ProtocolTable, AddedRowsTakeNoHotKeyOfABuiltInRow)
+{
+    mkdir((dir_ / "protocol").c_str(), 0755);
+    // As many as the table's 20 rows hold beside the built-in ones.
+    for (const char *program : {"sz", "rz", "sb", "rb", "sx", "rx", "kermit", "puma.exe", "lynx.exe"})
+        Program(std::string("protocol/") + program);
+    // A row an older version stored, with the letter of the built-in "Xmodem".
+    ProtocolEntry &old = Config.ProtocolTable[0];
+    std::snprintf(old.Name, sizeof old.Name, "%s", "Old xmodem");
+    std::snprintf(old.SendCommand1, sizeof old.SendCommand1, "%s", "sx %2");
+    old.HotKey = 'x';
+    RegisterProtocols();
+    ASSERT_NE(Find("Xmodem rx/sx"), nullptr);
+    ASSERT_NE(Find("CKermit"), nullptr);
+
+    std::set<int> builtIn;
+    for (size_t i = 0; i < ProtocolRows; ++i)
+        if (IsBuiltInRow(Config.ProtocolTable[i])) {
+            EXPECT_TRUE(builtIn.insert(std::toupper(MenuHotKey(int(i)))).second) << Config.ProtocolTable[i].Name;
+        }
+    EXPECT_EQ(builtIn, (std::set<int>{'A', 'M', 'X', 'C', '1', 'Y', 'G', 'Z'}));
+    int added = 0;
+    for (size_t i = 0; i < ProtocolRows; ++i) {
+        const ProtocolEntry &row = Config.ProtocolTable[i];
+        if (row.Name[0] == 0 || IsBuiltInRow(row))
+            continue;
+        ++added;
+        EXPECT_EQ(builtIn.count(std::toupper(MenuHotKey(int(i)))), 0u) << row.Name << " shows " << row.HotKey;
+        if (std::strcmp(row.Name, "Old xmodem") != 0) {
+            EXPECT_NE(MenuHotKey(int(i)), 0) << row.Name << " keeps a letter of its own";
+        }
+    }
+    EXPECT_GE(added, 10);
+    EXPECT_EQ(MenuHotKey(0), 0) << "the older row's X goes to the built-in Xmodem";
 }
 
 TEST_F(ProtocolTable, FullTableReplacesTheLastRow)

@@ -43,6 +43,8 @@ public:
         close(engine_[1]);
     }
     int EngineFd() const { return engine_[0]; }
+    // The first byte the engine sent the receiver: the first block's header.
+    int FirstByte() const { return firstByte_; }
     int Wait(int seconds) { return WaitPeer(pid_, seconds); }
 
 private:
@@ -55,8 +57,11 @@ private:
                 continue;
             if (p[0].revents & POLLIN) {
                 ssize_t n = read(engine_[1], buf, sizeof buf);
-                if (n > 0)
+                if (n > 0) {
+                    if (firstByte_ < 0)
+                        firstByte_ = static_cast<unsigned char>(buf[0]);
                     WriteAll(pty_.master, buf, size_t(n));
+                }
             }
             if (p[1].revents & POLLIN) {
                 ssize_t n = read(answers_, buf, sizeof buf);
@@ -89,6 +94,7 @@ private:
     int answers_ = -1;
     pid_t pid_ = -1;
     std::atomic<bool> stop_{false};
+    std::atomic<int> firstByte_{-1};
     std::thread bridge_;
 };
 
@@ -159,6 +165,9 @@ TEST(XmodemLrzsz, OurSenderToRx)
         {XFER_XMODEM_CHECKSUM, {"rx", "-c"}, "checksum sender asked for CRC"},
         {XFER_XMODEM_CRC, {"rx", "-c"}, "CRC"},
         {XFER_XMODEM_1K, {"rx", "-c"}, "1K"},
+        // A receiver that starts with NAK gets the 8-bit sum, in 1K blocks for XMODEM-1K.
+        {XFER_XMODEM_1K, {"rx"}, "1K to a checksum receiver"},
+        {XFER_XMODEM_CRC, {"rx"}, "CRC sender to a checksum receiver"},
     };
     std::string bytes = RandomBytes(70 * 1024 + 77, 4);
     for (const XCase &c : cases) {
@@ -178,6 +187,9 @@ TEST(XmodemLrzsz, OurSenderToRx)
         EXPECT_EQ(rx.Wait(120), 0) << c.what;
         EXPECT_EQ(result, 0) << c.what;
         EXPECT_TRUE(SameUpToPadding(ReadFile(dst + "/got.bin"), bytes)) << c.what;
+        // The receiver checked what it asked for; the blocks are 1K ones (STX) all the same.
+        if (c.type == XFER_XMODEM_1K)
+            EXPECT_EQ(rx.FirstByte(), 0x02) << c.what;
     }
 }
 

@@ -290,3 +290,30 @@ TEST(AtEngine, ResultsFollowXVAndQ) {
 }
 
 }  // namespace
+
+namespace {
+
+// The terminal's emulation, which picks the terminal type a telnet host is told.
+TEST(AtEngine, LearnsTheTerminalEmulation) {
+    struct Case { const char *typed, *out; int emulation; const char *what; };
+    static const Case cases[] = {
+        {"", "", 1, "ANSI until told"},
+        {"AT+VTERM=3\r", OK, 3, "VT-100"},
+        {"at+vterm=0\r", OK, 0, "lower case, TTY"},
+        {"AT+VTERM=3E0\r", OK, 3, "other commands may follow"},
+        {"AT+VTERM=4\r", ERROR, 1, "no such emulation"},
+        {"AT+VTERM3\r", ERROR, 1, "the = is needed"},
+        {"AT+VTERX=3\r", ERROR, 1, "unknown extended command"},
+        {"AT+VTERM=3\rATZ\rAT&F\r", nullptr, 3, "a reset keeps what the terminal said"},
+    };
+    for (const Case &c : cases) {
+        AtEngine at = After("ATE0\r");
+        std::string out = Type(at, c.typed).out;
+        if (c.out) {
+            EXPECT_EQ(out, c.out) << c.what;
+        }
+        EXPECT_EQ(at.TerminalEmulation(), c.emulation) << c.what;
+    }
+}
+
+}  // namespace

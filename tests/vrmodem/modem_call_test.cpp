@@ -20,11 +20,11 @@ TEST(ModemCall, DataGoesBothWaysUntilTheEscapeAndHangUp)
     ModemProcess modem(RawEntry(server));
     ModemClient client(modem.SocketPath());
     ASSERT_TRUE(client.Connected());
-    EXPECT_EQ(modem.Lines(), MODEM_CTS | MODEM_DSR);
+    EXPECT_EQ(modem.LinesBecome(MODEM_CTS | MODEM_DSR), MODEM_CTS | MODEM_DSR);
 
     ASSERT_TRUE(client.Command("ATDT 100", "CONNECT 38400")) << client.Received().Seen();
     ASSERT_TRUE(server.Accept());
-    EXPECT_EQ(modem.Lines(), MODEM_CTS | MODEM_DSR | MODEM_DCD);
+    EXPECT_EQ(modem.LinesBecome(MODEM_CTS | MODEM_DSR | MODEM_DCD), MODEM_CTS | MODEM_DSR | MODEM_DCD);
 
     // Every byte value, both ways, untouched.
     std::string all;
@@ -36,10 +36,10 @@ TEST(ModemCall, DataGoesBothWaysUntilTheEscapeAndHangUp)
     ASSERT_TRUE(client.Received().WaitFor(all + "from the server"));
 
     ASSERT_TRUE(client.Escape());
-    EXPECT_EQ(modem.Lines(), MODEM_CTS | MODEM_DSR | MODEM_DCD) << "the call is held";
+    EXPECT_EQ(modem.LinesBecome(MODEM_CTS | MODEM_DSR | MODEM_DCD), MODEM_CTS | MODEM_DSR | MODEM_DCD) << "the call is held";
     ASSERT_TRUE(client.Command("ATH0", "NO CARRIER"));
     EXPECT_TRUE(server.Received().WaitClosed()) << "the server sees the call end";
-    EXPECT_EQ(modem.Lines(), MODEM_CTS | MODEM_DSR);
+    EXPECT_EQ(modem.LinesBecome(MODEM_CTS | MODEM_DSR), MODEM_CTS | MODEM_DSR);
     EXPECT_EQ(server.Received().Unconsumed(), "+++") << "the escape characters went on as data";
     EXPECT_TRUE(client.Command("AT", "OK"));
 }
@@ -100,7 +100,7 @@ TEST(ModemCall, DialResultsAreThoseOfARealModem)
         auto took = std::chrono::steady_clock::now() - start;
         if (std::string(c.result) == "NO ANSWER")
             EXPECT_GE(took, std::chrono::milliseconds(1900)) << "S7 is the time it waits";
-        EXPECT_EQ(modem.Lines(), MODEM_CTS | MODEM_DSR) << c.dial;
+        EXPECT_EQ(modem.LinesBecome(MODEM_CTS | MODEM_DSR), MODEM_CTS | MODEM_DSR) << c.dial;
     }
     EXPECT_TRUE(client.Command("AT", "OK")) << "still in command mode";
     close(filler);
@@ -117,7 +117,7 @@ TEST(ModemCall, TheRemoteClosingDropsCarrier)
     server.CloseConnection();
     ASSERT_TRUE(client.Received().WaitFor("last words"));
     ASSERT_TRUE(client.Received().WaitFor("NO CARRIER"));
-    EXPECT_EQ(modem.Lines(), MODEM_CTS | MODEM_DSR);
+    EXPECT_EQ(modem.LinesBecome(MODEM_CTS | MODEM_DSR), MODEM_CTS | MODEM_DSR);
     EXPECT_TRUE(client.Command("AT", "OK")) << "back in command mode";
 }
 
@@ -132,7 +132,7 @@ TEST(ModemCall, TheRemoteClosingDuringAHeldCallDropsCarrier)
     ASSERT_TRUE(client.Escape(FastGuardMs));
     server.CloseConnection();
     ASSERT_TRUE(client.Received().WaitFor("NO CARRIER"));
-    EXPECT_EQ(modem.Lines(), MODEM_CTS | MODEM_DSR);
+    EXPECT_EQ(modem.LinesBecome(MODEM_CTS | MODEM_DSR), MODEM_CTS | MODEM_DSR);
 }
 
 TEST(ModemCall, AClientThatGoesHangsUpItsCall)
@@ -145,9 +145,7 @@ TEST(ModemCall, AClientThatGoesHangsUpItsCall)
         ASSERT_TRUE(server.Accept());
     }
     EXPECT_TRUE(server.Received().WaitClosed());
-    for (int i = 0; i < 100 && modem.Lines() != (MODEM_CTS | MODEM_DSR); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(modem.Lines(), MODEM_CTS | MODEM_DSR);
+    EXPECT_EQ(modem.LinesBecome(MODEM_CTS | MODEM_DSR), MODEM_CTS | MODEM_DSR);
     // The next client finds the modem free.
     ModemClient next(modem.SocketPath());
     EXPECT_TRUE(next.Command("AT", "OK"));
@@ -182,7 +180,7 @@ TEST(ModemCall, ManyCallsInOneRun)
             ASSERT_TRUE(client.Command(FastGuard, "OK"));
             break;
         }
-        EXPECT_EQ(modem.Lines(), MODEM_CTS | MODEM_DSR) << i;
+        EXPECT_EQ(modem.LinesBecome(MODEM_CTS | MODEM_DSR), MODEM_CTS | MODEM_DSR) << i;
     }
 }
 

@@ -205,7 +205,8 @@ public:
                                          directory_, "--board-dir", scratch_.Path() + "/board"};
         args.insert(args.end(), extra.begin(), extra.end());
         pid_ = Start(args);
-        for (int i = 0; i < 500 && !std::filesystem::is_socket(socketPath_); ++i)
+        // The lines file follows the socket: a loaded machine can show one without the other.
+        for (int i = 0; i < 1500 && (!std::filesystem::is_socket(socketPath_) || Lines() < 0); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ~ModemProcess()
@@ -238,6 +239,17 @@ public:
     const std::string &SocketPath() const { return socketPath_; }
     const std::string &Scratch() const { return scratch_.Path(); }
     int Lines() const { return ReadModemLines(socketPath_); }
+    // The published lines once they are `expected`, else what they are after 10 s: the modem
+    // rewrites the file after it has answered, so one read can see the lines before the change.
+    int LinesBecome(int expected) const
+    {
+        int lines = Lines();
+        for (int i = 0; i < 1000 && lines != expected; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            lines = Lines();
+        }
+        return lines;
+    }
 
 private:
     ScratchDir scratch_;

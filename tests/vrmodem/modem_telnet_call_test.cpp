@@ -21,4 +21,23 @@ TEST(ModemCall, ATelnetCallSpeaksTelnetToTheRemote)
     EXPECT_TRUE(server.Received().WaitFor("c\xff\xff" "d")) << "a data byte 255 goes out doubled";
 }
 
+
+// The terminal's emulation, told with AT+VTERM before dialing, is the terminal type the host
+// hears: VT-100 as VT102 first.
+TEST(ModemCall, TheHostLearnsTheTerminalTypeOfTheEmulation)
+{
+    LoopbackServer server;
+    ModemProcess modem("100 " + server.Address() + " telnet\n");
+    ModemClient client(modem.SocketPath());
+    ASSERT_TRUE(client.Command("AT+VTERM=3", "OK"));
+    ASSERT_TRUE(client.Command("ATD100", "CONNECT"));
+    ASSERT_TRUE(server.Accept());
+    server.Send("\xff\xfd\x18");  // DO TTYPE
+    ASSERT_TRUE(server.Received().WaitFor("\xff\xfb\x18"));
+    server.Send("\xff\xfa\x18\x01\xff\xf0");
+    EXPECT_TRUE(server.Received().WaitFor(std::string("\xff\xfa\x18\x00VT102\xff\xf0", 11)));
+    server.Send("\xff\xfa\x18\x01\xff\xf0");
+    EXPECT_TRUE(server.Received().WaitFor(std::string("\xff\xfa\x18\x00VT100\xff\xf0", 11)));
+}
+
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "vrmodem/telnet.h"
+#include "vrmodem/terminal_type.h"
 #include "telnet_bytes.h"
 
 namespace {
@@ -250,6 +251,31 @@ TEST(Telnet, EndlessSubnegotiationHoldsBoundedMemory)
     EXPECT_EQ(data, "ok") << "the stream goes on after the SE";
     EXPECT_EQ(reply, "") << "an over-long subnegotiation is dropped, not answered";
     EXPECT_EQ(t.HeldBytes(), 0u);
+}
+
+// TTYPE answers by the emulation, each SEND the next name; the last is repeated once (the
+// server's sign that the list is done) and the list then starts again.
+TEST(Telnet, TerminalTypeFollowsTheEmulation)
+{
+    struct Case { int emulation; std::vector<std::string> answers; const char *what; };
+    const Case cases[] = {
+        {0, {"ANSI", "ANSI", "ANSI"}, "TTY"},
+        {1, {"ANSI", "ANSI", "ANSI"}, "ANSI"},
+        {2, {"ANSI", "ANSI"}, "Quorix"},
+        {3, {"VT102", "VT100", "VT100", "VT102", "VT100", "VT100", "VT102"}, "VT-100 cycles"},
+    };
+    for (const Case &c : cases) {
+        TelnetClient t(24, 80, TerminalTypesFor(c.emulation));
+        std::string data, reply;
+        Feed(t, Cmd(TELNET_DO, TELNET_OPT_TTYPE), data, reply);
+        EXPECT_EQ(Hex(reply), Hex(Cmd(TELNET_WILL, TELNET_OPT_TTYPE))) << c.what;
+        for (const std::string &name : c.answers) {
+            reply.clear();
+            Feed(t, Sb(TELNET_OPT_TTYPE, "\x01"), data, reply);
+            EXPECT_EQ(Hex(reply), Hex(Sb(TELNET_OPT_TTYPE, std::string(1, '\0') + name))) << c.what;
+        }
+        EXPECT_EQ(data, "") << c.what;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,9 @@
+#include "vrmodem/terminal_type.h"
+
+std::vector<std::string> TerminalTypesFor(int emulation)
+{
+    // VT-100 edits lines and characters as a VT102 does; a host without that description
+    // falls back to the plain VT100 one.
+    if (emulation == 3) return {"VT102", "VT100"};
+    return {"ANSI"};
+}

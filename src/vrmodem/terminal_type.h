@@ -1,0 +1,8 @@
+// What a call tells the remote host about the terminal (telnet TTYPE, an SSH pty request):
+// names the host's terminal descriptions know and our emulation draws right.
+#pragma once
+#include <string>
+#include <vector>
+
+// The names for an emulation (0 TTY, 1 ANSI, 2 Quorix, 3 VT-100), most capable first.
+std::vector<std::string> TerminalTypesFor(int emulation);
