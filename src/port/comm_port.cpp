@@ -144,9 +144,11 @@ void Reopen(int port)
         ok = error == 0;
         if (!ok)
             problem = DescribeOpenFailure(path, error);
-        OpenedDeviceNames = {path};
+        std::vector<std::string> names = {path};
         for (const std::string &name : StableDeviceNames(path))
-            OpenedDeviceNames.push_back(name);
+            names.push_back(name);
+        std::unique_lock<std::shared_mutex> lock(LinkLock);
+        OpenedDeviceNames = std::move(names);
     } else {
         problem = "There is no communications port " + std::to_string(port);
     }
@@ -160,6 +162,8 @@ void Reopen(int port)
 
 void OpenPort(int port, long speed, int parity, int dataBits, int stopBits)
 {
+    // The watch for a vanished device must not reopen it while the line is set up here.
+    StopReturnWatch();
     LastSettings = {speed, parity, dataBits, stopBits};
     bool reopen = port != CommPort.OpenNumber || CommPort.LineGone ||
                   (port == 9 && (OpenedPipeName != ConfiguredPipeName() || !CommPort.PipeUp));
@@ -204,10 +208,12 @@ std::string PortOpenProblem()
 
 void DropVanishedDevice(uint64_t opening)
 {
+    std::vector<std::string> names;
     {
         std::unique_lock<std::shared_mutex> lock(LinkLock);
         if (opening != LinkOpenings || !LinkDeviceOpen())
             return;
+        names = OpenedDeviceNames;
         // The number stays, so the status line still names the port and a reopen knows which.
         CommPort.LineGone = 1;
         LinkDevice.ops->close(LinkDevice);
@@ -215,7 +221,7 @@ void DropVanishedDevice(uint64_t opening)
     }
     NoteLinkStateChange();
     if (!CommPort.IsPipe)
-        StartReturnWatch(OpenedDeviceNames);
+        StartReturnWatch(names);
 }
 
 int PortHandle()
