@@ -186,7 +186,7 @@ void StatusReport(Sequence &s)
     char reply[32];
     std::snprintf(reply, sizeof reply, "\x1b[%d;%dR", TermGetRow(),
                   std::min(TermGetCol(), int(TERM_COLS)));
-    if (EmulationSendPaced) EmulationSendPaced(reply);
+    EmulationReply(reply);
 }
 
 void SaveCursor(Sequence &s)

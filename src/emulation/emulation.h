@@ -2,6 +2,7 @@
 // the few things the emulations share (names, tab stops, the beep, the reply seam).
 #pragma once
 #include <atomic>
+#include <cstdint>
 
 // One row per emulation; the slots are in this order on purpose (menus and the dialer count on
 // the numbering, not on the layout, but keep it anyway).
@@ -44,11 +45,26 @@ void EmulateText(const char *s);
 // A program message on the terminal: in the given colours, shown at once, attribute restored.
 void EmulateMessage(const char *s, int fg, int bg);
 
-// The common beep of every emulation: 1000 Hz, then a pause of 20 ms.
+// The common beep of every emulation: 1000 Hz, then a pause of 20 ms. Inside the writer lock it
+// rings once the lock is let go; BELs of one slice ring once.
 void EmulationBell();
 
+// A reply to the remote side (identification, status, cursor position, answerback), through
+// EmulationSendPaced. Inside the writer lock it goes out once the lock is let go.
+void EmulationReply(const char *s);
+
+// What a flood may cost: up to `capacity` at once, earned back at `perSecond` per second. BELs
+// ring a few times a second in a flood and each when they arrive apart; paced replies take at
+// most a share of the receive thread's time.
+struct FloodBudget {
+    double capacity, perSecond;
+    double left = -1;  // full until first used
+    int64_t lastMs = 0;
+    bool Take(double cost, int64_t nowMs);
+};
+
 // Seams for tests. EmulationBeep sounds the bell (tests count it instead). EmulationSendPaced
-// carries replies to the remote side with "^" notation and pacing: the port's paced sender,
+// carries replies to the remote side with "^" notation and pacing: the port's reply sender,
 // unless a test catches the replies; while null, replies are dropped.
 extern void (*EmulationBeep)();
 extern void (*EmulationSendPaced)(const char *s);

@@ -18,10 +18,7 @@ namespace {
 
 int Rows() { return std::max(TermScreen.rows, 1); }
 
-void SendReply(const char *s)
-{
-    if (EmulationSendPaced) EmulationSendPaced(s);
-}
+void SendReply(const char *s) { EmulationReply(s); }
 
 // Cursor moves leave the recorded line going on from its start.
 void StepBack() { LineStepBack(TermGetCol() - 1); }

@@ -94,6 +94,8 @@ struct SerialOps {
     int  (*setBreak)(SerialDevice &, int on);
     int  (*flush)(SerialDevice &, int what);                   // SERIAL_FLUSH_*
     int  (*setBlocking)(SerialDevice &, int blocking);         // for a child that inherits it
+    int  (*waitRoom)(SerialDevice &, int timeoutMs);           // 1 the line takes bytes now or
+                                                               // within timeoutMs, 0 not in time
 };
 
 extern const SerialOps TermiosSerial;  // serial_termios.cpp: COM ports, USB adapters, ptys

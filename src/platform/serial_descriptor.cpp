@@ -75,7 +75,7 @@ const SerialOps AdoptedSerial = {
     "descriptor",
     AdoptedOpen, AdoptedClose, AdoptedRead, AdoptedWrite, AdoptedWaiting, AdoptedWaitInput,
     SerialWake, NoSpeed, NoLineControl, NoModemControl, NoSetDcb, NoGetDcb, NoRequest, NoRequest,
-    NoRequest, AdoptedBreak, AdoptedFlush, SerialSetBlocking,
+    NoRequest, AdoptedBreak, AdoptedFlush, SerialSetBlocking, SerialWaitRoom,
 };
 
 void SerialAdopt(SerialDevice &dev, int fd)

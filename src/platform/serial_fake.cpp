@@ -234,11 +234,14 @@ int FakeSetBlocking(SerialDevice &, int blocking)
     return 0;
 }
 
+// The fake line always has room; its writes are recorded, never held.
+int FakeWaitRoom(SerialDevice &, int) { return 1; }
+
 }
 
 const SerialOps FakeSerial = {
     "fake",
     FakeOpen, FakeClose, FakeRead, FakeWrite, FakeWaiting, FakeWaitInput, FakeWake,
     FakeSetSpeed, FakeSetLineControl, FakeSetModemControl, FakeSetDcb, FakeGetDcb, FakeComStatus,
-    FakeStartTransmit, FakeModemStatus, FakeSetBreak, FakeFlush, FakeSetBlocking,
+    FakeStartTransmit, FakeModemStatus, FakeSetBreak, FakeFlush, FakeSetBlocking, FakeWaitRoom,
 };

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -86,4 +87,21 @@ long SerialWriteAll(SerialDevice &dev, const uint8_t *buf, size_t n, int sendFla
             return done ? static_cast<long>(done) : -1;
     }
     return static_cast<long>(done);
+}
+
+int SerialWaitRoom(SerialDevice &dev, int timeoutMs)
+{
+    if (dev.fd < 0)
+        return 1;
+    if (dev.driver.swFlowTx) {
+        std::lock_guard<std::mutex> lock(dev.driver.holdMutex);
+        if (dev.driver.txHeld)
+            return 0;
+    }
+    struct pollfd p = { dev.fd, POLLOUT, 0 };
+    int r;
+    do
+        r = poll(&p, 1, timeoutMs);
+    while (r < 0 && errno == EINTR);
+    return r > 0 && (p.revents & POLLOUT) ? 1 : 0;
 }

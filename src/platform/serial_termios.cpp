@@ -346,7 +346,7 @@ const SerialOps TermiosSerial = {
     TermiosOpen, TermiosClose, TermiosRead, TermiosWrite, TermiosWaiting, TermiosWaitInput,
     SerialWake, TermiosSetSpeed, TermiosSetLineControl, TermiosSetModemControl, TermiosSetDcb,
     TermiosGetDcb, TermiosComStatus, TermiosStartTransmit, TermiosModemStatus, TermiosSetBreak,
-    TermiosFlush, TermiosSetBlocking,
+    TermiosFlush, TermiosSetBlocking, SerialWaitRoom,
 };
 
 std::string SerialBusyReason()

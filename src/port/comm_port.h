@@ -94,6 +94,14 @@ void SendKey(uint8_t b);          // a typed byte: dropped under XOFF, else echo
 void SendTypedByte(uint8_t b);    // the same, for a caller that looked at the XOFF hold itself
 void SendCr();
 void SendPaced(const char *s);
+// SendPaced for a line whose far end may have stopped reading: when the line takes nothing for
+// waitMs the rest is dropped and -1 returned, instead of waiting for ever.
+int SendPacedWithin(const char *s, int waitMs);
+// A reply the remote side asked for (cursor position, answerback): paced, and dropped when the
+// line stays full for ReplyWaitMs; once a reply was dropped the next ones do not wait at all
+// until one gets through, so a remote side that asks and never reads cannot stall us.
+enum : int { ReplyWaitMs = 100 };
+void SendReply(const char *s);
 void InitModem();
 
 // Counters.

@@ -1,6 +1,8 @@
 // The send side: single bytes with the XOFF rule, raw bytes and blocks for the transfer
 // engines, typed keys with local echo, and the paced modem-string sender.
+#include <atomic>
 #include <chrono>
+#include <string>
 #include <cstring>
 
 #include "config/config_record.h"
@@ -79,25 +81,85 @@ void SendTypedByte(uint8_t b)
 
 void SendCr() { SendByte('\r'); }
 
-void SendPaced(const char *s)
+namespace {
+
+// Walks s in the "^" notation: a caret and a letter is that control character, "^~" a pause of
+// half a second, and every unit is followed by the Pacing pause (0 included). byte(b) takes a
+// byte to send; pause(ms) pauses and says whether to go on; pause(-1) ends the walk.
+template <typename Byte, typename Pause>
+bool WalkPaced(const char *s, Byte byte, Pause pause)
 {
-    if (!s)
-        return;
+    const int pacing = Config.Pacing > 0 ? Config.Pacing : 0;
     for (size_t i = 0; s[i];) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         unsigned char next = static_cast<unsigned char>(s[i + 1]);
         if (c == '^' && next == '~') {
-            PortSleep(500);
+            if (!pause(500))
+                return false;
             i += 2;
         } else if (c == '^' && IsAsciiLetter(next)) {
-            SendByte(static_cast<uint8_t>((next & ~0x20) - 64));
+            byte(static_cast<uint8_t>((next & ~0x20) - 64));
             i += 2;
         } else {
-            SendByte(c);
+            byte(c);
             i += 1;
         }
-        PortSleep(Config.Pacing > 0 ? Config.Pacing : 0);
+        if (!pause(pacing))
+            return false;
     }
+    return pause(-1);
+}
+
+bool RoomWithin(int waitMs)
+{
+    return WithLink([&](SerialDevice &d, const SerialOps &ops) { return long(ops.waitRoom(d, waitMs)); }) == 1;
+}
+
+// Set once a reply found the line full; the next replies do not wait for it again until one
+// gets through.
+std::atomic<bool> ReplyLineFull{false};
+
+}
+
+void SendPaced(const char *s)
+{
+    if (!s)
+        return;
+    WalkPaced(s, SendByte, [](int ms) {
+        if (ms >= 0)
+            PortSleep(ms);
+        return true;
+    });
+}
+
+int SendPacedWithin(const char *s, int waitMs)
+{
+    if (!s)
+        return 0;
+    // Bytes between pauses go out in one write once the line has room for them.
+    std::string run;
+    auto byte = [&](uint8_t b) {
+        if (!HeldByXoff())
+            run += static_cast<char>(b);
+    };
+    auto pause = [&](int ms) {
+        if (ms != 0 && !run.empty()) {
+            if (!RoomWithin(waitMs))
+                return false;
+            Write(reinterpret_cast<const uint8_t *>(run.data()), run.size());
+            run.clear();
+        }
+        if (ms > 0)
+            PortSleep(ms);
+        return true;
+    };
+    return WalkPaced(s, byte, pause) ? 0 : -1;
+}
+
+void SendReply(const char *s)
+{
+    const int wait = ReplyLineFull.load() ? 0 : ReplyWaitMs;
+    ReplyLineFull.store(SendPacedWithin(s, wait) < 0);
 }
 
 void InitModem()

@@ -26,6 +26,10 @@ public:
         int expected = 0;
         if (!state_.compare_exchange_strong(expected, 1, std::memory_order_acquire)) LockSlow();
     }
+    bool try_lock() {
+        int expected = 0;
+        return state_.compare_exchange_strong(expected, 1, std::memory_order_acquire);
+    }
     void unlock() {
         if (state_.exchange(0, std::memory_order_release) == 2) state_.notify_one();
     }
@@ -39,24 +43,48 @@ private:
 
 // The writer lock. A writer takes it once around a slice of received bytes, an echoed key or a
 // message; the Term* operations inside then find it held by their own thread and pay only a
-// look at a thread-local count. A painter announces itself through PaintWaiting so that a
-// writer in a tight loop cannot keep re-taking the lock ahead of it. PaintLock lets only one
-// painter in; a second one gives up after 1 ms instead of queueing.
+// look at a thread-local count. The mutex alone is not fair: a writer in a tight loop (the
+// receive thread in a flood) takes it again before a woken sleeper runs. So a thread that finds
+// it taken announces itself as the next owner, and every other thread, the one that just let go
+// included, stands aside until that one has it. PaintLock lets only one painter in; a second
+// one gives up after 1 ms instead of queueing.
 UpdateMutex UpdateLock;
 TimedMutex PaintLock;
-std::atomic<bool> PaintWaiting{false};
+std::atomic<bool> NextOwnerWaiting{false};
 std::mutex WaitLock;
-std::condition_variable PaintCleared;
+std::condition_variable NextOwnerServed;
 thread_local int HeldDepth = 0;
+
+// Work a writer asked to have done once it has let go of the lock (a beep, a reply to the
+// remote side): nothing slow or blocking happens while the lock is held.
+enum : int { AFTER_RELEASE_SLOTS = 4 };
+thread_local void (*AfterRelease[AFTER_RELEASE_SLOTS])() = {};
 
 void TakeWriterLock()
 {
     for (;;) {
-        UpdateLock.lock();
-        if (!PaintWaiting.load(std::memory_order_relaxed)) return;
-        UpdateLock.unlock();
+        if (!NextOwnerWaiting.load(std::memory_order_acquire) && UpdateLock.try_lock()) return;
         std::unique_lock<std::mutex> hold(WaitLock);
-        PaintCleared.wait(hold, [] { return !PaintWaiting.load(); });
+        if (!NextOwnerWaiting.load()) {
+            NextOwnerWaiting.store(true);
+            break;
+        }
+        NextOwnerServed.wait(hold, [] { return !NextOwnerWaiting.load(); });
+    }
+    UpdateLock.lock();
+    {
+        std::lock_guard<std::mutex> hold(WaitLock);
+        NextOwnerWaiting.store(false);
+    }
+    NextOwnerServed.notify_all();
+}
+
+void RunAfterRelease()
+{
+    for (auto &slot : AfterRelease) {
+        void (*fn)() = slot;
+        slot = nullptr;
+        if (fn) fn();
     }
 }
 
@@ -211,10 +239,30 @@ TermWriterHold::TermWriterHold()
 }
 
 TermWriterHold::~TermWriterHold() {
-    if (--HeldDepth == 0) UpdateLock.unlock();
+    if (--HeldDepth != 0) return;
+    UpdateLock.unlock();
+    RunAfterRelease();
 }
 
 bool TermWriterHeld() { return HeldDepth > 0; }
+
+void TermAfterRelease(void (*fn)())
+{
+    if (HeldDepth == 0) {
+        fn();
+        return;
+    }
+    for (auto &slot : AfterRelease) {
+        if (slot == fn) return;
+        if (!slot) {
+            slot = fn;
+            return;
+        }
+    }
+    // More kinds of work than slots cannot happen with the few callers there are; do it now
+    // rather than lose it.
+    fn();
+}
 
 void TermInit(int rows)
 {
@@ -471,15 +519,7 @@ void TermPaint()
     // A writer that scrolled paints inside its own hold; it never waits for another painter.
     const bool writer = HeldDepth > 0;
     if (writer ? !PaintLock.try_lock() : !PaintLock.try_lock_for(std::chrono::milliseconds(1))) return;
-    if (!writer) {
-        PaintWaiting.store(true);
-        UpdateLock.lock();
-        {
-            std::lock_guard<std::mutex> hold(WaitLock);
-            PaintWaiting.store(false);
-        }
-        PaintCleared.notify_all();
-    }
+    if (!writer) TakeWriterLock();
 
     if (S.cells) {
         ConsoleBatch batch;

@@ -39,6 +39,11 @@ public:
 // Whether the calling thread holds the writer lock.
 bool TermWriterHeld();
 
+// Runs fn on this thread once it lets go of the writer lock (at once when it does not hold it);
+// asked twice before then, fn runs once. For what must not happen inside the lock: beeps,
+// pauses, writes to the line.
+void TermAfterRelease(void (*fn)());
+
 // How many received bytes wait in the receive queue. A scroll is painted at once only while the
 // backlog is small. Set by WireProgram to the port's queue count (null: no backlog).
 extern long (*TermReceiveBacklog)();

@@ -297,6 +297,8 @@ After DumpScreenCommand(CommandRun &)
     return After::Continue;
 }
 
+enum : int { HangUpWaitMs = 1000 };
+
 After HangUpCommand(CommandRun &)
 {
     if (Config.Port == 9) {
@@ -311,8 +313,10 @@ After HangUpCommand(CommandRun &)
     } else {
         OpenMessageBox("Hanging up...", 1, 32);
         ConsolePuts("Disconnecting the session...");
+        // A line whose far end stopped reading cannot take the modem's hang-up command; it is
+        // given up after a while rather than keeping the keyboard.
         if (HangUp() == 0)
-            SendPaced(Config.ModemHangup);
+            (void)SendPacedWithin(Config.ModemHangup, HangUpWaitMs);
     }
     WaitKeyOrTimeout(1);
     CloseMessageBox();
