@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "config/file_names.h"
-#include "platform/cp437.h"
 
 UserSettings Settings;
 
@@ -96,15 +95,3 @@ int ReadSettingsFile(std::string &problem)
 }
 
 }  // namespace
-
-std::string FileText(const char *cells, size_t n)
-{
-    if (Settings.keepCp437 || !Settings.utf8Locale)
-        return std::string(cells, n);
-    return Cp437BytesToUtf8(cells, n);
-}
-
-std::string FileText(const std::string &cells)
-{
-    return FileText(cells.data(), cells.size());
-}

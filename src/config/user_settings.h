@@ -26,8 +26,3 @@ extern UserSettings Settings;
 int LoadUserSettings(std::string &problem);
 // The same on a given text, for tests.
 int ParseUserSettings(const std::string &text, UserSettings &out, std::string &problem);
-
-// Text of screen cells (CP437) as it goes into a file for the user: UTF-8 when the locale is
-// UTF-8 and CP437 is not asked for, else the bytes as they are.
-std::string FileText(const char *cells, size_t n);
-std::string FileText(const std::string &cells);

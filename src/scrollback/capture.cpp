@@ -15,6 +15,7 @@
 #include "screen/message_box.h"
 #include "screen/prompts.h"
 #include "scrollback/printer_stream.h"
+#include "services/file_text.h"
 #include "services/usage_log.h"
 
 namespace {

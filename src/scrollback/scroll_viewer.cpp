@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "config/config_record.h"
-#include "config/user_settings.h"
+#include "services/file_text.h"
 #include "platform/sync.h"
 #include "port/comm_port.h"
 #include "screen/console.h"

@@ -9,7 +9,6 @@
 #include <string>
 #include <unistd.h>
 
-#include "config/user_settings.h"
 #include "dialer/phone_book.h"
 #include "screen/console.h"
 #include "screen/line_editor.h"
@@ -17,6 +16,7 @@
 #include "screen/prompts.h"
 #include "screen/ui_config.h"
 #include "screen/windows.h"
+#include "services/file_text.h"
 #include "services/print_target.h"
 #include "services/usage_log.h"
 #include "services/working_dir.h"
