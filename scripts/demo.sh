@@ -93,6 +93,9 @@ if [ ! -S "$socket" ]; then
     exit 1
 fi
 
+# From here Ctrl-C is vr2os2's (it halts a script, breaks a transfer): the script stays for
+# vr2os2's own ending. The modem runs in a process group of its own (--exit-with-parent).
+trap : INT
 status=0
 "$build_dir/vr2os2" --dir "$demo_dir" || status=$?
 exit "$status"

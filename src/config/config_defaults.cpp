@@ -1,6 +1,8 @@
 #include "config/config_defaults.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "config/byte_codec.h"
 
@@ -17,6 +19,17 @@ constexpr SchemeColors Schemes[] = {
     {7, 0, 15, 1, 7, 15, 15, 7, 15, 1, 14, 1},    // Big Blue
     {7, 0, 15, 14, 2, 10, 12, 2, 15, 5, 12, 0},   // Neat-o Neon
 };
+
+// The user's own editor; one that does not fit the field would be run cut short.
+const char *DefaultEditor(size_t room)
+{
+    for (const char *name : {"VISUAL", "EDITOR"}) {
+        const char *value = std::getenv(name);
+        if (value && *value && std::strlen(value) < room)
+            return value;
+    }
+    return "vi";
+}
 
 } // namespace
 
@@ -100,7 +113,7 @@ void SetConfigDefaults(ConfigRecord &cfg, int scheme)
     std::memcpy(cfg.PortIrq, irqs, sizeof irqs);
     cfg.RtsCts = 1;
 
-    SetSlot(cfg.EditorCommand, "E");
+    SetSlot(cfg.EditorCommand, DefaultEditor(sizeof cfg.EditorCommand));
     SetSlot(cfg.PhoneFile, "VRFON");
     SetSlot(cfg.ProtocolDir, "C:\\PROTOCOL");
     SetSlot(cfg.MacroFile, "VR.MAC");

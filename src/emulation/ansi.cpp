@@ -2,14 +2,20 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "config/config_record.h"
+#include "platform/console_backend.h"
 #include "emulation/tty.h"
 #include "screen/term_screen.h"
 #include "scrollback/line_recorder.h"
 
 AnsiState AnsiEmu;
-const AnsiColourRules AnsiColours = {1, 7, 0, 10};
+const AnsiColourRules AnsiColours = {1, 7, 0, 10, 1};
+int AnsiMusicSetting = 1;
+int AnsiIceColoursSetting = 0;
 
 const EmulationOperations AnsiEmulation = {
     AnsiStart,       EmulationNothing, AnsiReceiveChar,   EmulationNoSetup,
@@ -218,7 +224,97 @@ void IgnoreMode(Sequence &) {}
 void SetPrivateMode(Sequence &s) { SetWrapMode(s, 1); }
 void ResetPrivateMode(Sequence &s) { SetWrapMode(s, 0); }
 
+// ---- ANSI-BBS: editing, scrolling and the private sequences of today's BBS terminals
+
+int Count(const Sequence &s) { return CountOf(FirstParameter(s)); }
+
+void InsertLines(Sequence &s)
+{
+    int column = TermGetCol();
+    LineDiscard();
+    TermInsertLines(Count(s));
+    TermGotoXY(column, TermGetRow());
+}
+
+void DeleteLines(Sequence &s)
+{
+    int column = TermGetCol();
+    LineDiscard();
+    TermDeleteLines(Count(s));
+    TermGotoXY(column, TermGetRow());
+}
+
+// ESC [ M with no parameter is music when music text follows, else delete line.
+void MusicOrDeleteLines(Sequence &s)
+{
+    if (s.state.count == 1 && s.state.index == 3) {
+        s.state.pending = ANSI_MUSIC_OR_DELETE;
+        return;
+    }
+    DeleteLines(s);
+}
+
+void Music(Sequence &s)
+{
+    s.state.pending = ANSI_MUSIC;
+    s.state.pendingCount = 0;
+    s.state.musicNotes = 0;
+    s.state.pendingText[0] = 0;
+}
+
+void InsertChars(Sequence &s) { TermInsertChars(Count(s)); }
+void DeleteChars(Sequence &s) { TermDeleteChars(Count(s)); }
+void EraseChars(Sequence &s) { TermEraseChars(Count(s)); }
+
+void ScrollUp(Sequence &s)
+{
+    LineDiscard();
+    TermScrollUp(1, TermScreen.rows, Count(s));
+}
+
+void ScrollDown(Sequence &s)
+{
+    LineDiscard();
+    TermScrollDown(1, TermScreen.rows, Count(s));
+}
+
+void ApplyIce(AnsiState &st)
+{
+    ConsoleIceColours.store(st.iceColours || AnsiIceColoursSetting, std::memory_order_relaxed);
+    TermPaint();
+}
+
+// ?7 wraps, ?33 turns iCE colours on and off; other private modes are taken silently.
+void BbsPrivateMode(Sequence &s, int on)
+{
+    SetWrapMode(s, on);
+    int count = SequenceParamCount(s.state);
+    for (int i = 0; i < count; ++i) {
+        if (SequenceParam(s.state, i) != 33) continue;
+        s.state.iceColours = on;
+        ApplyIce(s.state);
+    }
+}
+
+void Silently(Sequence &) {}
+
 using AnsiRow = SequenceRow<void (*)(Sequence &)>;
+
+// Looked up before the common rows when the emulation has the extensions.
+constexpr AnsiRow BbsControls[] = {
+    {0, 0, '@', "ICH insert characters", InsertChars},
+    {0, 0, 'L', "IL insert lines", InsertLines},
+    {0, 0, 'M', "DL delete lines, or ANSI music", MusicOrDeleteLines},
+    {0, 0, 'N', "ANSI music", Music},
+    {0, 0, 'P', "DCH delete characters", DeleteChars},
+    {0, 0, 'S', "SU scroll up", ScrollUp},
+    {0, 0, 'T', "SD scroll down", ScrollDown},
+    {0, 0, 'X', "ECH erase characters", EraseChars},
+    {0, ' ', 'D', "font selection (ignored)", Silently},
+    {'?', 0, 'h', "DECSET private mode", [](Sequence &s) { BbsPrivateMode(s, 1); }},
+    {'?', 0, 'l', "DECRST private mode", [](Sequence &s) { BbsPrivateMode(s, 0); }},
+};
+static_assert(SequenceTableSorted(BbsControls), "BbsControls must be sorted for the lookup");
 
 constexpr AnsiRow Controls[] = {
     {0, 0, 'A', "CUU cursor up", CursorUp},
@@ -243,7 +339,17 @@ static_assert(SequenceTableSorted(Controls), "Controls must be sorted for the lo
 void Dispatch(AnsiState &st, const AnsiColourRules &rules)
 {
     Sequence s{st, rules};
-    const AnsiRow *row = FindSequence(Controls, st.leader, st.intermediate, st.final);
+    const AnsiRow *row = nullptr;
+    if (rules.bbsExtensions) {
+        row = FindSequence(BbsControls, st.leader, st.intermediate, st.final);
+        // Probes and private settings (ESC [ = ..., ESC [ ? ..., ESC [ ... SP final) that
+        // we do not know are taken without a trace on the screen.
+        if (!row && (st.leader != 0 || st.intermediate == ' ')) {
+            if (SequenceTrace) SequenceTrace("private (ignored)");
+            return;
+        }
+    }
+    if (!row) row = FindSequence(Controls, st.leader, st.intermediate, st.final);
     // Markers and intermediates this emulation does not know leave the final to decide, as
     // bulletin-board hosts expect (ESC [ = 7 h is a set mode like any other).
     if (!row) row = FindSequence(Controls, 0, 0, st.final);
@@ -276,6 +382,113 @@ constexpr SequenceGrammar MakeAnsiGrammar()
 
 constexpr SequenceGrammar AnsiGrammar = MakeAnsiGrammar();
 
+// Today's BBS terminals take a space inside ESC [ as an intermediate (ESC [ 0 ; 1 SP D).
+constexpr SequenceGrammar MakeBbsGrammar()
+{
+    SequenceGrammar g = MakeAnsiGrammar();
+    g.inControl[' '] = SB_INTERMEDIATE;
+    g.inControl['@'] = SB_FINAL;
+    return g;
+}
+
+constexpr SequenceGrammar BbsGrammar = MakeBbsGrammar();
+
+bool MusicStart(int c)
+{
+    c = c >= 'a' && c <= 'z' ? c - 32 : c;
+    return (c >= 'A' && c <= 'G') || c == 'L' || c == 'M' || c == 'N' || c == 'O' ||
+           c == 'P' || c == 'S' || c == 'T' || c == '<' || c == '>';
+}
+
+// Notes are letters A-G and N with a number; M and a letter is a mode; O, T, L, P take numbers.
+void CountNote(AnsiState &st, int c)
+{
+    c = c >= 'a' && c <= 'z' ? c - 32 : c;
+    bool note = (c >= 'A' && c <= 'G') || c == 'N';
+    if (note && st.pendingText[0] != 'M') ++st.musicNotes;
+    st.pendingText[0] = char(c);
+}
+
+void PlayMusic(AnsiState &st)
+{
+    enum { MOST_BEEPS = 32 };
+    if (AnsiMusicSetting)
+        for (int i = 0; i < std::min(st.musicNotes, int(MOST_BEEPS)); ++i) EmulationBell();
+    st.musicNotes = 0;
+}
+
+// The record behind a file's end mark: "SAUCE00" and 121 bytes, possibly after comment lines
+// ("COMNT" and 64 bytes each).
+constexpr char SauceId[] = "SAUCE00";
+constexpr char CommentId[] = "COMNT";
+enum : int { SAUCE_RECORD = 128, SAUCE_MOST = 5 + 64 * 255 + SAUCE_RECORD };
+
+// A byte while something of the extensions is pending; false: handle it as usual.
+bool TakePending(AnsiState &st, const AnsiColourRules &rules, int raw)
+{
+    switch (st.pending) {
+    case ANSI_MUSIC_OR_DELETE:
+        st.pending = ANSI_NOTHING;
+        if (raw == 14 || !MusicStart(raw)) {
+            Sequence s{st, rules};
+            DeleteLines(s);
+            return raw == 14;
+        }
+        st.pending = ANSI_MUSIC;
+        st.pendingCount = 0;
+        st.musicNotes = 0;
+        st.pendingText[0] = 'M';  // the M of ESC [ M starts the music's first mode (MF, MB)
+        CountNote(st, raw);
+        return true;
+    case ANSI_MUSIC:
+        if (raw == 14 || raw == 27 || ++st.pendingCount > 1024) {
+            st.pending = ANSI_NOTHING;
+            PlayMusic(st);
+            return raw != 27;
+        }
+        CountNote(st, raw);
+        return true;
+    case ANSI_AFTER_EOF: {
+        int at = st.pendingCount;
+        bool sauce = at < 7 && raw == SauceId[at] && (at == 0 || st.pendingText[0] == 'S');
+        bool comment = at < 5 && raw == CommentId[at] && (at == 0 || st.pendingText[0] == 'C');
+        if (sauce || comment) {
+            st.pendingText[at] = char(raw);
+            st.pendingCount = at + 1;
+            if ((sauce && at == 6) || (comment && at == 4)) {
+                st.pending = ANSI_IN_SAUCE;
+                st.pendingText[1] = 0;
+            }
+            return true;
+        }
+        // Not a record after all: the end mark and what was held are shown.
+        st.pending = ANSI_NOTHING;
+        TermWriteChar(26);
+        LineRecordChar(26);
+        std::string held(st.pendingText, size_t(at));
+        for (char c : held) AnsiEngineReceive(st, rules, uint8_t(c), uint8_t(c));
+        return false;
+    }
+    case ANSI_IN_SAUCE: {
+        // Comment lines come first, then the record, found by its id.
+        if (st.pendingText[0] == 'C') {
+            int match = st.pendingText[1];
+            match = raw == SauceId[match] ? match + 1 : raw == 'S' ? 1 : 0;
+            st.pendingText[1] = char(match);
+            if (match == 7) {
+                st.pendingText[0] = 'S';
+                st.pendingCount = 7;
+                return true;
+            }
+        }
+        if (++st.pendingCount >= (st.pendingText[0] == 'S' ? int(SAUCE_RECORD) : int(SAUCE_MOST)))
+            st.pending = ANSI_NOTHING;
+        return true;
+    }
+    default: return false;
+    }
+}
+
 void AnsiTab()
 {
     int stop = NextTabStop(TermGetCol());
@@ -301,9 +514,16 @@ void RecordedBackspace()
 int AnsiEngineReceive(AnsiState &st, const AnsiColourRules &rules, int raw, int t)
 {
     raw &= 0xFF;
+    if (st.pending && TakePending(st, rules, raw)) return 1;
     if (st.inSequence) {
         // Everything inside a sequence is collected; a sequence that is not ESC [ is dropped.
-        if (SequenceFeed(st, AnsiGrammar, raw) == SEQUENCE_CSI_DONE) Dispatch(st, rules);
+        const SequenceGrammar &grammar = rules.bbsExtensions ? BbsGrammar : AnsiGrammar;
+        if (SequenceFeed(st, grammar, raw) == SEQUENCE_CSI_DONE) Dispatch(st, rules);
+        return 1;
+    }
+    if (raw == 26 && rules.bbsExtensions) {
+        st.pending = ANSI_AFTER_EOF;
+        st.pendingCount = 0;
         return 1;
     }
     st.index = 0;
@@ -347,6 +567,7 @@ int AnsiEngineReceive(AnsiState &st, const AnsiColourRules &rules, int raw, int 
 int AnsiStartState(AnsiState &state)
 {
     state.wrap = 1;
+    ConsoleIceColours.store(state.iceColours || AnsiIceColoursSetting, std::memory_order_relaxed);
     return EmulationAutoWrapOn();
 }
 
@@ -355,4 +576,16 @@ int AnsiReceiveChar(int raw, int translated)
     return AnsiEngineReceive(AnsiEmu, AnsiColours, raw, translated);
 }
 
-int AnsiStart() { return AnsiStartState(AnsiEmu); }
+// The settings come from the environment: VR_ANSI_MUSIC=off keeps music silent,
+// VR_ICE_COLOURS=on shows iCE colours from the start.
+void AnsiReadSettings()
+{
+    if (const char *music = std::getenv("VR_ANSI_MUSIC")) AnsiMusicSetting = std::strcmp(music, "off") != 0;
+    if (const char *ice = std::getenv("VR_ICE_COLOURS")) AnsiIceColoursSetting = std::strcmp(ice, "on") == 0;
+}
+
+int AnsiStart()
+{
+    AnsiReadSettings();
+    return AnsiStartState(AnsiEmu);
+}

@@ -9,18 +9,36 @@
 
 enum : int { ANSI_SEQUENCE_BYTES = SEQUENCE_TEXT_BYTES };
 
+// What the BBS extensions are in the middle of: ANSI music after ESC [ M or ESC [ N, or the
+// SAUCE record a file ends with after its 0x1A.
+enum AnsiPending : int { ANSI_NOTHING = 0, ANSI_MUSIC_OR_DELETE, ANSI_MUSIC, ANSI_AFTER_EOF,
+                         ANSI_IN_SAUCE };
+
 struct AnsiState : SequenceCollector {
     int savedCol = 0, savedLine = 0;
     int wrap = 0;
     int foreground = 7, background = 0;
     int bold = 0, blink = 0;
+    int iceColours = 0;              // ESC [ ? 33 h: the blink bit is a bright background
+    int pending = ANSI_NOTHING;
+    int pendingCount = 0;            // bytes taken into the pending state so far
+    char pendingText[8] = {};        // after 0x1A: what may begin a SAUCE record
+    int musicNotes = 0;
 };
+
+// The user's choices for the BBS extensions: ANSI music played as beeps (0: kept silent) and
+// iCE colours from the start (1) instead of only on the host's ESC [ ? 33 h.
+extern int AnsiMusicSetting;
+extern int AnsiIceColoursSetting;
+// Reads the two settings from the environment (VR_ANSI_MUSIC=off, VR_ICE_COLOURS=on).
+void AnsiReadSettings();
 
 // Where the emulations differ: what ESC [ 0 m and ESC [ 4 m mean.
 struct AnsiColourRules {
     int resetToConfigured;   // 1: the configured terminal colours; 0: resetFg on resetBg
     int resetFg, resetBg;
     int underlineFg;
+    int bbsExtensions;       // 1: the sequences of today's BBS terminals (ANSI-BBS) too
 };
 
 extern AnsiState AnsiEmu;

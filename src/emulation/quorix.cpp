@@ -6,7 +6,7 @@
 #include "screen/message_box.h"
 
 AnsiState QuorixEmu;
-const AnsiColourRules QuorixColours = {0, 7, 0, 9};
+const AnsiColourRules QuorixColours = {0, 7, 0, 9, 0};
 int QuorixRemoteKeyboard = 0;
 
 namespace {

@@ -16,7 +16,24 @@
 #include "screen/windows.h"
 #include "services/working_dir.h"
 
-std::string (*DirectoryTreeRoot)(const std::string &workingDir) = MountPointOf;
+std::string DriveHolding(const std::string &path, const std::vector<std::string> &drives)
+{
+    std::string best;
+    for (const std::string &d : drives) {
+        const bool holds = d == "/" || path == d ||
+                           (path.compare(0, d.size(), d) == 0 && path.size() > d.size() && path[d.size()] == '/');
+        if (holds && (best.empty() || d.size() > best.size()))
+            best = d;
+    }
+    return best.empty() ? "/" : best;
+}
+
+std::string TreeRootOf(const std::string &workingDir)
+{
+    return DriveHolding(RealDirectoryPath(workingDir), Drives());
+}
+
+std::string (*DirectoryTreeRoot)(const std::string &workingDir) = TreeRootOf;
 
 namespace {
 
@@ -188,8 +205,9 @@ void DeleteDirectory(TreeView &v)
 void Build(TreeView &v)
 {
     StatusPadded("\xB1 Constructing directory tree, please wait...");
-    ScanTree(DirectoryTreeRoot(WorkingDir));
-    v.mark = std::max(FindEntry(WorkingDir), 0);
+    const std::string here = RealDirectoryPath(WorkingDir);
+    ScanTree(DirectoryTreeRoot(here), here);
+    v.mark = std::max(FindEntry(here), 0);
     v.cursor = v.mark;
     v.first = std::max(0, std::min(v.cursor - 7, Count() - 14));
 }
@@ -228,7 +246,6 @@ void DirectoryScreen()
         } else if (ch == 'D' || ch == 'd') {
             DriveChooser();
             Build(v);
-            v.cursor = v.mark = v.first = 0;
         } else if (key == KeyEnter || ch == 13) {
             std::string path = EntryPath(v.cursor);
             if (path.size() > 1)
@@ -248,10 +265,10 @@ void DriveChooser()
 {
     DirectoryTree.clear();
     TreeCache = 0;
-    const std::vector<std::string> points = MountedFilesystems();
+    const std::vector<std::string> points = Drives();
     std::vector<MenuItem> items;
     std::vector<const char *> help;
-    const std::string current = MountPointOf(WorkingDir);
+    const std::string current = DriveHolding(RealDirectoryPath(WorkingDir), points);
     int start = 1;
     size_t widest = 8;
     for (const std::string &p : points) {

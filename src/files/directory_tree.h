@@ -1,5 +1,5 @@
-// The tree of the directories of one filesystem (a "drive"), depth first: entry 0 is the
-// filesystem's mount point, each directory follows its parent with depth + 1.
+// The tree of the directories of one "drive", depth first: entry 0 is the drive's folder, each
+// directory follows its parent with depth + 1.
 #pragma once
 #include <string>
 #include <vector>
@@ -15,8 +15,10 @@ extern std::vector<TreeEntry> DirectoryTree;
 // The count of the tree last built; while not 0 the next directory screen reuses the tree.
 extern int TreeCache;
 
-// Fills the tree below `root` (entry 0), unless a tree is cached. Stops at TreeMaxEntries.
-void ScanTree(const std::string &root);
+// Fills the tree below `root` (entry 0), unless a tree is cached: folders in name order with
+// hidden ones last, depth first. Stops at TreeMaxEntries, except that the folders from the
+// root down to `keep` (a resolved path below the root) are always in it.
+void ScanTree(const std::string &root, const std::string &keep = "");
 
 // The full path of an entry, ending in '/'.
 std::string EntryPath(int index);

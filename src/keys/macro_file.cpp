@@ -94,13 +94,13 @@ MacroLoad MakeMacroFile(int set)
     return MACROS_MADE;
 }
 
-MacroLoad LoadMacros()
+MacroLoad LoadMacros(int (*chooseSet)())
 {
     Problem.clear();
     TableIsStandIn = false;
     const std::string path = MacroPath();
     if (!ExistsNoCase(path))
-        return MakeMacroFile(FirstStartKeySet);
+        return MakeMacroFile(chooseSet ? chooseSet() : FirstStartKeySet);
     std::vector<uint8_t> bytes;
     if (ReadWhole(path, bytes) != 0) {
         UseDefaults(path + ": " + std::strerror(errno));

@@ -4,14 +4,15 @@
 
 enum MacroLoad : int {
     MACROS_LOADED = 0,     // the file's records are in the table
-    MACROS_MADE = 1,       // the file was missing and has been made from FirstStartKeySet
+    MACROS_MADE = 1,       // the file was missing and has been made from the chosen key set
     MACROS_DEFAULTS = 2,   // the file is unusable (MacroProblem says why): the table holds
                            // FirstStartKeySet until the user saves; the file is left alone
     MACROS_FATAL = -1,     // neither file nor KEYLIST could be used (MacroProblem says why)
 };
 
-// Loads MacroFile into the table, making the file (and the help file) first when missing.
-MacroLoad LoadMacros();
+// Loads MacroFile into the table, making the file (and the help file) first when missing:
+// from the key set chooseSet returns, FirstStartKeySet when there is none to ask.
+MacroLoad LoadMacros(int (*chooseSet)() = nullptr);
 
 // Why the last load, save or make did not go as planned; "" when it did.
 const std::string &MacroProblem();

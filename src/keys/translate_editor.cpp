@@ -42,7 +42,8 @@ int AskNumber(const char *prompt, const char *status, int preset)
     static const int refused[] = {KeyListEnd};
     static const int exitScans[] = {0x1C, 0x01, KeyListEnd};
     static const int exitChars[] = {13, 27, KeyListEnd};
-    if (EditLine(text, 3, 3, refused, exitScans, exitChars, static_cast<int>(std::strlen(text))) != 13028 ||
+    // Typing over the old value gives the number typed, not the old digits followed by it.
+    if (EditPresetLine(text, 3, 3, refused, exitScans, exitChars, static_cast<int>(std::strlen(text))) != 13028 ||
         text[0] == 0)
         return -1;
     for (const char *p = text; *p; p++)

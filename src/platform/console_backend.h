@@ -7,8 +7,13 @@
 // called from one thread at a time but may run beside output operations on other threads.
 #pragma once
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <vector>
+
+// iCE colours: the attribute's blink bit shows as a bright background instead of blinking.
+// Set by the emulation that the host switched; read whenever a cell is drawn.
+extern std::atomic<int> ConsoleIceColours;
 
 class ConsoleBackend {
 public:

@@ -100,12 +100,22 @@ bool TermStartsWith(std::initializer_list<const char *> prefixes)
 constexpr short CursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
+}  // namespace
+
+std::atomic<int> ConsoleIceColours{0};
+
+namespace {
+
 // Pair 0 is the default pair, set to light grey on black, which is attribute 7; every other
 // foreground/background combination gets its own pair.
 short PairOf(int fg, int bg)
 {
     return short((fg ^ 7) * 8 + bg);
 }
+
+// The bright backgrounds of iCE colours, on terminals with pairs to spare: 128 + fg * 8 + bg.
+constexpr short BrightBackgroundPairs = 128;
+short BrightPairOf(int fg, int bg) { return short(BrightBackgroundPairs + fg * 8 + (bg & 7)); }
 
 class NcursesConsole : public ConsoleBackend {
 public:
@@ -164,6 +174,12 @@ private:
     int cursorShape_ = 1;
     bool tooSmall_ = false;
     bool colours16_ = false;
+    bool brightBackgrounds_ = false;
+    std::string TitleText() const
+    {
+        return utf8_ ? Cp437ToUtf8(title_.c_str()) : Cp437ToAscii(title_.c_str());
+    }
+    bool utf8_ = true;    // the user's locale writes UTF-8; otherwise ACS and plain ASCII
     bool styleCursor_ = false;   // DECSCUSR through the Ss capability
     int shownStyle_ = -1;
     std::string styleSet_, styleReset_;
@@ -196,6 +212,12 @@ void NcursesConsole::SetUpColours()
             short cursesFg = short(CursesColour[fg & 7] + (fg & 8 ? 8 : 0));
             init_pair(pair, cursesFg, CursesColour[bg]);
         }
+    brightBackgrounds_ = colours16_ && COLOR_PAIRS >= 256;
+    if (brightBackgrounds_)
+        for (int fg = 0; fg < 16; ++fg)
+            for (int bg = 0; bg < 8; ++bg)
+                init_pair(BrightPairOf(fg, bg), short(CursesColour[fg & 7] + (fg & 8 ? 8 : 0)),
+                          short(CursesColour[bg] + 8));
 }
 
 void NcursesConsole::PrepareResetText()
@@ -218,10 +240,10 @@ int NcursesConsole::Begin()
     if (tcgetattr(STDIN_FILENO, &g_savedModes) != 0)
         return -1;
 
-    // Cells are drawn as Unicode: a UTF-8 character type is needed whatever the environment says.
+    // A UTF-8 locale shows cells through Unicode; any other keeps the user's locale and draws
+    // through the terminal's line-drawing set and ASCII, never writing UTF-8 bytes.
     const char *locale = std::setlocale(LC_ALL, "");
-    if (!locale || std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
-        std::setlocale(LC_ALL, "C.UTF-8");
+    utf8_ = locale && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     std::setlocale(LC_NUMERIC, "C");  // printf keeps its decimal point
 
     if (wakePipe_[0] < 0 && pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0)
@@ -296,7 +318,7 @@ int NcursesConsole::Begin()
     Refresh();
     ApplyInterruptKeySignal();  // the refresh put curses' own modes back
     if (!title_.empty())
-        WriteAll(titleStart_ + Cp437ToUtf8(title_.c_str()) + titleEnd_);
+        WriteAll(titleStart_ + TitleText() + titleEnd_);
     resumed_.notify_all();
     return 0;
 }
@@ -360,7 +382,7 @@ void NcursesConsole::Resume()
     ApplyCursor();
     Refresh();
     if (!title_.empty())
-        WriteAll(titleStart_ + Cp437ToUtf8(title_.c_str()) + titleEnd_);
+        WriteAll(titleStart_ + TitleText() + titleEnd_);
     resumed_.notify_all();
 }
 
@@ -391,7 +413,8 @@ void NcursesConsole::DrawCell(int row, int col)
 {
     const uint8_t *cell = &cells_[(size_t(row) * Columns + col) * 2];
     int fg = cell[1] & 0x0F, bg = (cell[1] >> 4) & 0x07;
-    attr_t attrs = (cell[1] & 0x80) ? A_BLINK : A_NORMAL;
+    bool ice = (cell[1] & 0x80) && ConsoleIceColours.load(std::memory_order_relaxed);
+    attr_t attrs = (cell[1] & 0x80) && !ice ? A_BLINK : A_NORMAL;
     short pair = 0;
     if (!has_colors()) {
         if (bg != 0)
@@ -399,11 +422,18 @@ void NcursesConsole::DrawCell(int row, int col)
         if (fg & 8)
             attrs |= A_BOLD;
     } else if (colours16_) {
-        pair = PairOf(fg, bg);
+        pair = ice && brightBackgrounds_ ? BrightPairOf(fg, bg) : PairOf(fg, bg);
     } else {
         pair = PairOf(fg & 7, bg);
         if (fg & 8)
             attrs |= A_BOLD;  // eight colours: bright is bold
+    }
+    if (!utf8_) {
+        // No UTF-8 on this terminal: its own line-drawing set, else an ASCII look-alike.
+        Cp437Narrow narrow = Cp437ToNarrow(cell[0]);
+        chtype ch = narrow.acs ? NCURSES_ACS(narrow.acs) : chtype(narrow.ascii);
+        mvwaddch(stdscr, row, col, ch | attrs | COLOR_PAIR(pair));
+        return;
     }
     wchar_t glyph[2] = {wchar_t(Cp437ToUnicode(cell[0])), 0};
     cchar_t c;
@@ -738,7 +768,7 @@ void NcursesConsole::SetTitle(const char *text)
     if (!Showing() || titleStart_.empty())
         return;
     wrefresh(stdscr);  // curses' own output first
-    WriteAll(titleStart_ + Cp437ToUtf8(title_.c_str()) + titleEnd_);
+    WriteAll(titleStart_ + TitleText() + titleEnd_);
 }
 
 NcursesConsole &Instance()

@@ -1,6 +1,9 @@
 #include "platform/directory_ops.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -71,7 +74,7 @@ std::vector<std::string> PlainSubdirectories(int fd)
     if (::fstat(fd, &self) != 0)
         return names;
     ForEachEntry(fd, [&](const char *name) {
-        if (name[0] == '.')
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
             return;
         struct stat st {};
         if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
@@ -80,6 +83,35 @@ std::vector<std::string> PlainSubdirectories(int fd)
             names.emplace_back(name);
     });
     return names;
+}
+
+bool IsSubdirectoryAt(int fd, const char *name)
+{
+    struct stat st {};
+    return ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string RealDirectoryPath(const std::string &path)
+{
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+std::vector<std::string> Drives()
+{
+    std::vector<std::string> drives;
+    const auto add = [&drives](const std::string &where) {
+        if (std::find(drives.begin(), drives.end(), where) == drives.end())
+            drives.push_back(where);
+    };
+    const char *home = std::getenv("HOME");
+    struct stat st {};
+    if (home && home[0] == '/' && ::stat(home, &st) == 0 && S_ISDIR(st.st_mode))
+        add(RealDirectoryPath(home));
+    add("/");
+    for (const std::string &where : MountedFilesystems())
+        add(where);
+    return drives;
 }
 
 int MakeDirectory(const char *path)

@@ -11,10 +11,16 @@ int OpenDirectoryPath(const char *path);
 int OpenDirectoryAt(int dirFd, const char *name);
 void CloseDirectory(int fd);
 
-// The plain subdirectories of the directory open at fd, in the order the system returns
-// them: no names starting with '.', no symbolic links, none that is another filesystem's
+// The plain subdirectories of the directory open at fd, hidden ones (a leading '.') too, in
+// the order the system returns them: no symbolic links, none that is another filesystem's
 // mount point. The descriptor stays open and usable.
 std::vector<std::string> PlainSubdirectories(int fd);
+
+// Whether name, inside the directory open at fd, is a directory (a link is not followed).
+bool IsSubdirectoryAt(int fd, const char *name);
+
+// The path with links and "." or ".." resolved; the path itself when it cannot be resolved.
+std::string RealDirectoryPath(const std::string &path);
 
 // mkdir; 0, or -1 with errno.
 int MakeDirectory(const char *path);
@@ -28,3 +34,7 @@ int RemoveDirectoryWithFiles(const char *path);
 // Mount points of the mounted filesystems that hold files (no /proc, /sys, /dev and the like),
 // in the order of /proc/self/mounts, each once.
 std::vector<std::string> MountedFilesystems();
+
+// The "drives" a user chooses from: the home directory ($HOME), the filesystem root, then
+// every other mounted filesystem that holds files; each once, resolved paths.
+std::vector<std::string> Drives();

@@ -31,6 +31,37 @@ std::vector<FoundFile> MatchFiles(const std::string &dir, const std::string &pat
     return found;
 }
 
+std::vector<std::string> NamesStartingWith(const std::string &dir, const std::string &prefix)
+{
+    std::vector<std::string> names;
+    const std::string where = dir.empty() ? "." : dir;
+    DIR *d = opendir(where.c_str());
+    if (!d)
+        return names;
+    const bool hidden = !prefix.empty() && prefix[0] == '.';
+    while (const dirent *e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == ".." || (name[0] == '.' && !hidden) || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        struct stat st {};
+        if (stat((where + "/" + name).c_str(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode))
+            names.push_back(name + "/");
+        else if (S_ISREG(st.st_mode))
+            names.push_back(name);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool IsDirectoryPath(const std::string &path)
+{
+    struct stat st {};
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool IsNormalFile(const char *path, bool executable)
 {
     struct stat st {};

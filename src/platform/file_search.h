@@ -13,6 +13,14 @@ struct FoundFile {
 // (* ? [..]), sorted by name; caseFold also accepts names that differ only in case.
 std::vector<FoundFile> MatchFiles(const std::string &dir, const std::string &pattern, bool caseFold);
 
+// The names in dir (empty: the current directory) that start with prefix, sorted, for
+// completing a typed path: directories end in '/', the rest are normal files. Names starting
+// with '.' only when the prefix does.
+std::vector<std::string> NamesStartingWith(const std::string &dir, const std::string &prefix);
+
+// Whether path names a directory (symbolic links followed).
+bool IsDirectoryPath(const std::string &path);
+
 // Whether path names a normal file; executable also asks that the user may run it.
 bool IsNormalFile(const char *path, bool executable = false);
 

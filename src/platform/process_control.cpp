@@ -31,6 +31,12 @@ int EndWithParent()
     return getppid() != parent ? 1 : 0;
 }
 
+void LeaveKeyboardSignalsToParent()
+{
+    // Fails only when we lead a group or a session already, which keeps them away as well.
+    (void)setpgid(0, 0);
+}
+
 void IgnoreBrokenPipes() { signal(SIGPIPE, SIG_IGN); }
 
 void MakeFilesPrivate() { umask(077); }

@@ -5,6 +5,10 @@
 // already gone; -1 when the system refused.
 int EndWithParent();
 
+// Moves the process into a group of its own, so that the terminal's Ctrl-C and Ctrl-\ meant
+// for the program that started it (and shares its terminal) do not end it too.
+void LeaveKeyboardSignalsToParent();
+
 // Writes into a reader that went away fail with EPIPE instead of ending the process.
 void IgnoreBrokenPipes();
 

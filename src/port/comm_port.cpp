@@ -369,8 +369,15 @@ void SendBreak()
 int HangUp()
 {
     if (CommPort.IsPipe) {
+        // A network modem behind the pipe (it publishes its lines) ends the call when its
+        // caller goes and answers the next connection in command mode: connected again at
+        // once, the link is as a modem's after ATH. Another server's hang-up is the disconnect.
+        const bool modemServer =
+            CommPort.PipeUp && WithLink([](SerialDevice &d, const SerialOps &ops) { return ops.modemStatus(d); }) >= 0;
         CommPort.PipeUp = 0;
         CloseDevice();  // OpenNumber stays 9, so the next OpenPort(9) connects again
+        if (modemServer)
+            Reopen(9);
         return 1;
     }
     if (CommPort.LineGone) {

@@ -32,6 +32,11 @@ void ShowEditCursorShape()
 
 }  // namespace
 
+namespace {
+int EditField(char *buffer, int maxLength, int width, const int *refused, const int *exitScans,
+              const int *exitChars, int start, bool presetAsWhole);
+}
+
 bool EditInsertMode()
 {
     return insertMode;
@@ -50,6 +55,20 @@ int NormalCursorShape()
 int EditLine(char *buffer, int maxLength, int width, const int *refused, const int *exitScans,
              const int *exitChars, int start)
 {
+    return EditField(buffer, maxLength, width, refused, exitScans, exitChars, start, false);
+}
+
+int EditPresetLine(char *buffer, int maxLength, int width, const int *refused, const int *exitScans,
+                   const int *exitChars, int start)
+{
+    return EditField(buffer, maxLength, width, refused, exitScans, exitChars, start, true);
+}
+
+namespace {
+
+int EditField(char *buffer, int maxLength, int width, const int *refused, const int *exitScans,
+              const int *exitChars, int start, bool presetAsWhole)
+{
     maxLength = std::max(maxLength, 0);
     width = std::max(width, 1);
     buffer[maxLength] = '\0';
@@ -64,7 +83,8 @@ int EditLine(char *buffer, int maxLength, int width, const int *refused, const i
     const int screenY = info.winTop + fieldY - 1;
 
     int position = std::clamp(start, 0, length);
-    int offset = (width < position && width != maxLength) ? position : 0;
+    // A start beyond the field shows the text up to it, as End does, not an empty field.
+    int offset = (width <= position && width != maxLength) ? position - width + 1 : 0;
 
     for (;;) {
         const uint8_t attr = info.attribute;
@@ -91,6 +111,13 @@ int EditLine(char *buffer, int maxLength, int width, const int *refused, const i
         }
         if (InKeyList(refused, ch))
             continue;
+        if (presetAsWhole && ch != 0 && ch != 8 && ch != 255) {
+            // The first character typed replaces the offered text, on screen too.
+            FillCells(screenX, screenY, std::min(width, length + 1), ' ', info.attribute);
+            buffer[0] = '\0';
+            length = position = offset = 0;
+        }
+        presetAsWhole = false;
         if (ch == 0) {
             switch (scan) {
             case ScanRight:
@@ -148,3 +175,5 @@ int EditLine(char *buffer, int maxLength, int width, const int *refused, const i
             offset = position;
     }
 }
+
+}  // namespace

@@ -10,6 +10,11 @@ constexpr int KeyListEnd = -1;
 int EditLine(char *buffer, int maxLength, int width, const int *refused, const int *exitScans,
              const int *exitChars, int start);
 
+// EditLine for a field that offers a value: a character typed before any editing key (arrows,
+// Home, End, Insert, Delete, Backspace) replaces the whole offered text instead of adding to it.
+int EditPresetLine(char *buffer, int maxLength, int width, const int *refused, const int *exitScans,
+                   const int *exitChars, int start);
+
 // The insert mode is one flag for the whole program, toggled by Insert, off at start.
 bool EditInsertMode();
 void SetEditInsertMode(bool on);

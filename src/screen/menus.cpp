@@ -398,6 +398,27 @@ int MenuSelect(const MenuLayout &menu)
     return result;
 }
 
+int AskOnBar(const char *const *items, const char *const *help, int current, int fg, int bg)
+{
+    static const int16_t helpRow = 25;
+    MenuBarLayout bar;
+    bar.helpRow = &helpRow;
+    bar.barRow = WhereY();
+    bar.items = items;
+    bar.helpTexts = help;
+    bar.current = &current;
+    bar.helpFg = 0;
+    bar.helpBg = 7;
+    bar.textFg = fg;
+    bar.textBg = bg;
+    bar.barFg = bg;
+    bar.barBg = fg;
+    for (;;) {
+        if ((MenuBar(bar) & 0xFF) == 13)
+            return current;
+    }
+}
+
 int MenuBar(const MenuBarLayout &menu)
 {
     TextInfo before;

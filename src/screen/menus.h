@@ -76,6 +76,11 @@ struct MenuBarLayout {
 
 // Draws the bar, reads one key, moves the selection for Left/Right/Home/End and returns the key.
 int MenuBar(const MenuBarLayout &menu);
+
+// A question answered on a one-line bar at the cursor's row: the items in fg on bg, the
+// selection reversed, the help texts in black on light grey at row 25. Returns the item Enter
+// was pressed on; current is offered first.
+int AskOnBar(const char *const *items, const char *const *help, int current, int fg, int bg);
 int MenuBar(bool restoreBarRow, bool restoreHelpRow, const int16_t *helpRow, int barRow,
             const char *const *items, const char *const *helpTexts, int *current, int helpFg,
             int helpBg, int textFg, int textBg, int barFg, int barBg, int columnBefore);

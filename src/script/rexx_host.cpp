@@ -91,7 +91,7 @@ void ReportStartFailure(long rc, const char *script)
 
 void RunOnce(const char *script, const char *parameters)
 {
-    ShowStatusText("\xB1 VR \xB1 REXX script is currently running \xB1 Press CTRL-BREAK to halt \xB1",
+    ShowStatusText("\xB1 VR \xB1 REXX script is currently running \xB1 Press CTRL-C to halt \xB1",
                    Config.StatusRow);
     // An unknown function is an error, never a program of that name run by the shell. Set
     // once, before the interpreter first reads it.

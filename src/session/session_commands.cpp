@@ -247,10 +247,10 @@ void RunDosCommand(const char *word)
     } else {
         SetTextColor(Config.MessageFg);
         SetTextBackground(Config.TerminalBg);
-        ConsolePuts("\n\rType EXIT then press <ENTER> to return to Vantorel\n\r");
+        ConsolePuts("\n\rType exit then press <ENTER> to return to Vantorel\n\r");
         SetTextAttr(7);
         LogLine("Drop to OS/2 executed");
-        if (RunInteractiveShell("\nType EXIT then press <ENTER> to return to Vantorel\n") < 0)
+        if (RunInteractiveShell("\nType exit then press <ENTER> to return to Vantorel\n") < 0)
             ShowShellError();
     }
 

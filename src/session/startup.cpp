@@ -17,6 +17,7 @@
 #include "dialer/phone_book.h"
 #include "emulation/emulation.h"
 #include "emulation/terminal_message.h"
+#include "keys/key_set_question.h"
 #include "keys/macro_file.h"
 #include "keys/translate_tables.h"
 #include "platform/console_ncurses.h"
@@ -76,10 +77,18 @@ void ShowConfigProblem(const char *what)
     SleepMs(1500);
 }
 
+// A new user is asked for the port and the modem (and, without a macro file, for a key set); VR_NO_FIRST_RUN (set by scripted runs and
+// the test harness) writes the defaults without asking.
+bool FirstRunWanted()
+{
+    const char *off = std::getenv("VR_NO_FIRST_RUN");
+    return Subsystems.firstRunSetup && !(off && *off);
+}
+
 // Macros, help file and translate tables; what cannot be used is said, the defaults stand in.
 void LoadKeyFiles()
 {
-    const MacroLoad macros = LoadMacros();
+    const MacroLoad macros = LoadMacros(FirstRunWanted() ? AskKeySet : nullptr);
     if (macros == MACROS_FATAL)
         ShutdownProgram(1, MacroProblem());
     if (!MacroProblem().empty()) {
@@ -94,14 +103,6 @@ void LoadKeyFiles()
             break;
         }
     }
-}
-
-// A new user is asked for the port and the modem; VR_NO_FIRST_RUN (set by scripted runs and
-// the test harness) writes the defaults without asking.
-bool FirstRunWanted()
-{
-    const char *off = std::getenv("VR_NO_FIRST_RUN");
-    return Subsystems.firstRunSetup && !(off && *off);
 }
 
 }  // namespace

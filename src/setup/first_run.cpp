@@ -29,23 +29,7 @@ const int16_t HelpRow = 25;
 int AskBar(const char *const *items, const char *const *help, int current, int fg = LightGrey,
            int bg = Black)
 {
-    MenuBarLayout bar;
-    bar.helpRow = &HelpRow;
-    bar.barRow = WhereY();
-    bar.items = items;
-    bar.helpTexts = help;
-    bar.current = &current;
-    bar.helpFg = Black;
-    bar.helpBg = LightGrey;
-    bar.textFg = fg;
-    bar.textBg = bg;
-    bar.barFg = bg;
-    bar.barBg = fg;
-    for (;;) {
-        const int key = MenuBar(bar);
-        if (key == KeyEnter || (key & 0xFF) == 13)
-            return current;
-    }
+    return AskOnBar(items, help, current, fg, bg);
 }
 
 std::string PipeQuestion()

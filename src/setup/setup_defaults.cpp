@@ -1,10 +1,13 @@
 // The Defaults, Files, Colors and Emulations drop-downs.
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "config/config_record.h"
 #include "emulation/emulation.h"
 #include "keys/translate_tables.h"
+#include "screen/console.h"
+#include "screen/message_box.h"
 #include "screen/prompts.h"
 #include "setup/setup_frame.h"
 #include "setup/setup_items.h"
@@ -162,7 +165,15 @@ int DefaultsDropDown(bool leftRightLeave)
         SetupEnd(),
     };
     const int result = RunDropDown({10, 2, 41, 22, 11, 39, items, help, edit, leftRightLeave});
-    OutputTranslateTable[8] = Config.BackspaceIsDel ? 127 : 8;
+    const uint16_t backspace = Config.BackspaceIsDel ? 127 : 8;
+    if (OutputTranslateTable[8] != backspace) {
+        // The tables are read again later and decide the toggle then: keep the file in step.
+        OutputTranslateTable[8] = backspace;
+        if (SaveTranslateTable(TRANSLATE_OUTPUT) != 0) {
+            ShowStatusText(("\xB1 " + TranslateProblem()).substr(0, 79).c_str(), Config.StatusRow);
+            WaitKeyCode();
+        }
+    }
     if (scrollBack && !Config.ScrollBack && SetupSeams.scrollBackStop)
         SetupSeams.scrollBackStop();
     if (!scrollBack && Config.ScrollBack && SetupSeams.scrollBackStart)

@@ -1,5 +1,6 @@
 #include "transfer/send_batch.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "screen/line_editor.h"
 #include "screen/windows.h"
 #include "services/working_dir.h"
+#include "transfer/batch_path.h"
 
 namespace {
 
@@ -54,6 +56,49 @@ void DrawList(const std::vector<BatchEntry> &entries)
         std::string line = row < static_cast<int>(lines.size()) ? lines[row] : "";
         line.resize(static_cast<size_t>(width), ' ');
         PutText(ListLeft + 1, ListTop + 1 + row, line.c_str(), attr);
+    }
+}
+
+constexpr int BoxLeft = 4, BoxTop = 4;   // the text window inside the Send Batch frame
+constexpr int FieldX = BoxLeft + 3, FieldY = BoxTop + 10, FieldWidth = 35;
+constexpr int NotesTop = BoxTop + 5, NotesRows = 5, NotesWidth = 39;
+constexpr int ScanTab = 0x0F, ScanU = 0x16, CtrlU = 0x15;
+
+uint8_t DialogAttr()
+{
+    return ColorAttr(Config.MenuTextFg, Config.MenuBg);
+}
+
+// The rows between the key help and the field hold a message or the names Tab found.
+void ClearNotes()
+{
+    for (int row = 0; row < NotesRows; ++row)
+        FillCells(BoxLeft, NotesTop + row, NotesWidth, ' ', DialogAttr());
+}
+
+void Note(const std::string &text)
+{
+    PutText(BoxLeft, NotesTop + NotesRows - 1, ("  " + text).substr(0, NotesWidth).c_str(), DialogAttr());
+}
+
+// The names in columns, as many as fit; the last place says how many more there are.
+void ShowChoices(const std::vector<std::string> &names)
+{
+    size_t widest = 1;
+    for (const std::string &n : names)
+        widest = std::max(widest, n.size());
+    const int cell = static_cast<int>(std::min<size_t>(widest + 2, NotesWidth - 2));
+    const int columns = std::max(1, (NotesWidth - 2) / cell);
+    const int room = columns * NotesRows;
+    const int shown = static_cast<int>(names.size()) <= room ? static_cast<int>(names.size()) : room - 1;
+    for (int i = 0; i < shown; ++i) {
+        const std::string name = names[static_cast<size_t>(i)].substr(0, static_cast<size_t>(cell - 1));
+        PutText(BoxLeft + 2 + (i / NotesRows) * cell, NotesTop + i % NotesRows, name.c_str(), DialogAttr());
+    }
+    if (shown < static_cast<int>(names.size())) {
+        const std::string more = Printf("(%zu more)", names.size() - static_cast<size_t>(shown));
+        PutText(BoxLeft + 2 + (shown / NotesRows) * cell, NotesTop + shown % NotesRows,
+                more.substr(0, static_cast<size_t>(cell - 1)).c_str(), DialogAttr());
     }
 }
 
@@ -119,29 +164,36 @@ bool SendBatchDialog(std::string &text)
 
     OpenWindow(3, 3, 43, 16, Config.MenuTextFg, Config.MenuBg, Config.MenuBorderFg, Config.MenuBorderBg,
                "             Send Batch                 ", 1);
-    const int boxLeft = 4, boxTop = 4;   // the text window inside the frame
-    PutText(boxLeft, boxTop + 1, std::string("    Type filename and path below        ").substr(0, 39).c_str(), ColorAttr(Config.MenuTextFg, Config.MenuBg));
-    PutText(boxLeft, boxTop + 3, std::string("  F2     Clear file list                ").substr(0, 39).c_str(), ColorAttr(Config.MenuTextFg, Config.MenuBg));
-    PutText(boxLeft, boxTop + 4, std::string("  ENTER  New file / Start upload        ").substr(0, 39).c_str(), ColorAttr(Config.MenuTextFg, Config.MenuBg));
-    PutText(boxLeft, boxTop + 10, "  >", ColorAttr(Config.MenuTextFg, Config.MenuBg));
+    const uint8_t attr = DialogAttr();
+    PutText(BoxLeft, BoxTop + 1, std::string("    Type filename and path below        ").substr(0, 39).c_str(), attr);
+    PutText(BoxLeft, BoxTop + 3, std::string("  F2     Clear file list                ").substr(0, 39).c_str(), attr);
+    PutText(BoxLeft, BoxTop + 4, std::string("  ENTER  New file / Start upload        ").substr(0, 39).c_str(), attr);
+    PutText(BoxLeft, BoxTop + 10, "  >", attr);
 
     std::string start = Config.UploadDir[0] ? std::string(Config.UploadDir) : std::string(WorkingDir);
     if (start.empty() || start.back() != '/')
         start += '/';
     char edit[256];
     std::snprintf(edit, sizeof edit, "%s", start.c_str());
-    static const int exitScans[] = {0x1C, 0x3C, 0x01, KeyListEnd};
-    static const int exitChars[] = {13, 0, 27, KeyListEnd};
+    static const int exitScans[] = {0x1C, 0x3C, 0x01, ScanTab, ScanU, KeyListEnd};
+    static const int exitChars[] = {13, 0, 27, 9, CtrlU, KeyListEnd};
     bool upload = false;
+    bool toFolder = true;          // the text is cut back to its folder before the next edit
+    std::string lastTab;           // the text the last Tab left: a second Tab lists the matches
     OpenWindow(ListLeft, ListTop, ListRight, ListBottom, Config.MenuTextFg, Config.MenuBg, Config.MenuBorderFg,
                Config.MenuBorderBg, "            File List             ", 0);
     for (;;) {
         DrawList(entries);
-        SetTextWindow(boxLeft, boxTop, 42, 15);
-        SetTextAttr(ColorAttr(Config.MenuTextFg, Config.MenuBg));
-        std::snprintf(edit, sizeof edit, "%s", DirectoryPart(edit).c_str());
+        SetTextWindow(BoxLeft, BoxTop, 42, 15);
+        SetTextAttr(attr);
+        if (toFolder)
+            std::snprintf(edit, sizeof edit, "%s", DirectoryPart(edit).c_str());
+        toFolder = true;
+        // The field shows exactly what it holds, nothing of a longer text before it.
+        FillCells(FieldX, FieldY, FieldWidth + 1, ' ', attr);
         GotoXY(4, 11);
-        const int key = EditLine(edit, 255, 35, nullptr, exitScans, exitChars, static_cast<int>(std::strlen(edit)));
+        const int key = EditLine(edit, 255, FieldWidth, nullptr, exitScans, exitChars, static_cast<int>(std::strlen(edit)));
+        ClearNotes();
         if (key == 27001)
             break;
         if (key == 60) {
@@ -149,9 +201,35 @@ bool SendBatchDialog(std::string &text)
             added = false;
             continue;
         }
-        if (key != 13028)
+        if (key == CtrlU * 1000 + ScanU) {
+            edit[0] = 0;
+            toFolder = false;
             continue;
-        const std::string typed = edit;
+        }
+        if (key == 9 * 1000 + ScanTab) {
+            const PathCompletion done = CompletePath(edit);
+            if (done.choices.empty())
+                Beep(300);
+            else if (done.text == edit && done.text == lastTab && done.choices.size() > 1)
+                ShowChoices(done.choices);
+            std::snprintf(edit, sizeof edit, "%s", done.text.c_str());
+            lastTab = done.text;
+            toFolder = false;
+            continue;
+        }
+        lastTab.clear();
+        if (key != 13028) {
+            toFolder = false;
+            continue;
+        }
+        const std::string typed = ResolveTypedPath(edit);
+        std::snprintf(edit, sizeof edit, "%s", typed.c_str());
+        // A folder named without its final '/' is entered, not looked up as a file.
+        if (!typed.empty() && typed.back() != '/' && IsDirectoryPath(MakeFullPath(typed))) {
+            std::snprintf(edit, sizeof edit, "%s/", typed.c_str());
+            toFolder = false;
+            continue;
+        }
         const std::string dir = DirectoryPart(typed);
         const std::string pattern = typed.substr(dir.size());
         if (pattern.empty()) {
@@ -160,7 +238,10 @@ bool SendBatchDialog(std::string &text)
         }
         const std::string where = MakeFullPath(dir.empty() ? "" : dir);
         const std::string prefix = !dir.empty() && dir[0] == '/' ? dir : where + "/";
-        for (const FoundFile &f : MatchFiles(where, pattern, false)) {
+        const std::vector<FoundFile> found = MatchFiles(where, pattern, false);
+        if (found.empty())
+            Note("File not found: " + pattern);
+        for (const FoundFile &f : found) {
             entries.push_back(MakeBatchEntry(prefix + f.name, f.size, Config.Speed));
             added = true;
             DrawList(entries);

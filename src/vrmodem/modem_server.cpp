@@ -284,9 +284,6 @@ int ModemServer::Run(int stopFd)
 
         if (set.Events(stopSlot))
             return 1;
-        if (set.Events(listenSlot) && line_.Accept())
-            Log("a client has come");
-
         short ce = set.Events(clientSlot);
         if (ce & POLLIN) {
             uint8_t buffer[16384];
@@ -300,6 +297,10 @@ int ModemServer::Run(int stopFd)
             ClientGone();
             client = -1;
         }
+        // After the client's own events: a client that hangs up and connects again at once
+        // (vr2os2's HANG-UP) finds the modem free, not busy with its old connection.
+        if (set.Events(listenSlot) && line_.Accept())
+            Log("a client has come");
 
         if (callSlot >= 0 || mode_ == Mode::Dialing)
             ServeCall(set.Events(callSlot), now);

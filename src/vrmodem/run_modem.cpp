@@ -22,8 +22,12 @@ int RunBoard(const ModemOptions &options)
 
 int Serve(const ModemOptions &options)
 {
-    if (options.exitWithParent && EndWithParent() != 0)
-        return 0;
+    if (options.exitWithParent) {
+        if (EndWithParent() != 0)
+            return 0;
+        // The parent's interrupt is its own business; the modem goes when the parent goes.
+        LeaveKeyboardSignalsToParent();
+    }
     IgnoreBrokenPipes();
     MakeFilesPrivate();
     int stopFd = CatchEndSignals();

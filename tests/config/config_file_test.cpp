@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,7 +42,6 @@ TEST(ConfigDefaults, NewConfigurationFileBytes)
         {"PortIrq", 223, {4, 0, 3, 0, 4, 0, 3, 0, 4, 0, 4, 0, 4, 0, 4, 0}},
         {"RtsCts", 239, {1, 0}},
         {"PipeName empty", 241, {0}},
-        {"EditorCommand", 369, {'E', 0}},
         {"PhoneFile", 430, {'V', 'R', 'F', 'O', 'N', 0}},
         {"UploadDir empty", 491, {0}},
         {"ProtocolDir", 613, {'C', ':', '\\', 'P', 'R', 'O', 'T', 'O', 'C', 'O', 'L', 0}},
@@ -70,6 +71,31 @@ TEST(ConfigDefaults, NewConfigurationFileBytes)
         ASSERT_EQ(image[i], 0) << "reserved colour byte " << i;
     for (size_t i = CFG_GENERAL_SETTINGS + 783; i < CFG_MODEM_STRINGS; i++)
         ASSERT_EQ(image[i], 0) << "reserved general byte " << i;
+}
+
+// A new configuration names the user's own editor, as a Linux program finds it.
+TEST(ConfigDefaults, NewConfigurationNamesTheUsersEditor)
+{
+    struct Case { const char *visual, *editor, *expected, *what; };
+    const std::string tooLong(61, 'x');
+    const Case cases[] = {
+        {"emacs -nw", "nano", "emacs -nw", "VISUAL first"},
+        {nullptr, "nano", "nano", "EDITOR without VISUAL"},
+        {"", "nano", "nano", "an empty VISUAL counts as unset"},
+        {nullptr, nullptr, "vi", "neither: vi"},
+        {tooLong.c_str(), nullptr, "vi", "a command longer than the field is not cut short"},
+    };
+    const char *oldVisual = std::getenv("VISUAL"), *oldEditor = std::getenv("EDITOR");
+    const std::string keepVisual = oldVisual ? oldVisual : "", keepEditor = oldEditor ? oldEditor : "";
+    for (const Case &c : cases) {
+        c.visual ? setenv("VISUAL", c.visual, 1) : unsetenv("VISUAL");
+        c.editor ? setenv("EDITOR", c.editor, 1) : unsetenv("EDITOR");
+        ConfigRecord cfg;
+        SetConfigDefaults(cfg);
+        EXPECT_STREQ(cfg.EditorCommand, c.expected) << c.what;
+    }
+    oldVisual ? setenv("VISUAL", keepVisual.c_str(), 1) : unsetenv("VISUAL");
+    oldEditor ? setenv("EDITOR", keepEditor.c_str(), 1) : unsetenv("EDITOR");
 }
 
 TEST(ConfigDefaults, ColourSchemes)
@@ -163,6 +189,7 @@ TEST(ConfigFile, ReservedAndTrailingSlotBytesAreWrittenBackAsRead)
 {
     InTempDir tmp;
     SetConfigDefaults(Config);
+    SetSlot(Config.EditorCommand, "E");
     std::vector<uint8_t> bytes = Image(Config);
     const size_t reservedRanges[][2] = {{31, 45}, {49, 177}, {1129, 1131}, {1144, 1146}, {1152, 1652}, {2262, 2774}};
     for (const auto &r : reservedRanges)

@@ -37,8 +37,14 @@ std::vector<pid_t> ModemProcesses(const std::string &dir)
         const std::string name = proc.path().filename();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::ifstream in(proc.path() / "cmdline", std::ios::binary);
-        const std::string cmdline(std::istreambuf_iterator<char>(in), {});
+        // A process that ends while it is read fails the read (ESRCH): it is not there.
+        std::string cmdline;
+        try {
+            std::ifstream in(proc.path() / "cmdline", std::ios::binary);
+            cmdline.assign(std::istreambuf_iterator<char>(in), {});
+        } catch (const std::exception &) {
+            continue;
+        }
         const std::string program = cmdline.substr(0, cmdline.find('\0'));
         if (fs::path(program).filename() != "vrmodem")
             continue;
@@ -86,10 +92,19 @@ bool Arrives(const std::string &path, const std::string &original)
     });
 }
 
+// A new demo directory has no macro file: the start asks for the key set, and Enter keeps
+// the one offered. Then the phone book opens.
+void PastTheKeySetQuestion(TmuxSession &tmux)
+{
+    ASSERT_TRUE(tmux.WaitFor("Choose the key set you wish to emulate:", 20000)) << tmux.Screen();
+    tmux.Keys("Enter");
+    ASSERT_TRUE(tmux.WaitFor("555-0100", 20000)) << tmux.Screen();
+}
+
 // From the phone book at start to the board's file area, logged in as the guest.
 void DialAndOpenTheFileArea(TmuxSession &tmux)
 {
-    ASSERT_TRUE(tmux.WaitFor("555-0100", 20000)) << tmux.Screen();
+    PastTheKeySetQuestion(tmux);
     tmux.Keys("Enter");
     ASSERT_TRUE(tmux.WaitFor("User name:", 20000)) << tmux.Screen();
     tmux.Literal("guest");
@@ -128,15 +143,16 @@ TEST(DemoSession, TheReadmeCommandReachesTheDemoBoardAndQuittingEndsTheModem)
     const std::string socket = scratch.Path() + "/vantorel/VRMODEM";
     {
         TmuxSession tmux(DemoCommand(demo), scratch.Path());
-        // No questions: the terminal opens on its phone book, the demo board first.
-        ASSERT_TRUE(tmux.WaitFor("555-0100", 20000)) << tmux.Screen();
+        // One question, the key set; then the terminal opens on its phone book, the demo
+        // board first.
+        PastTheKeySetQuestion(tmux);
         std::string screen = tmux.Screen();
         EXPECT_NE(screen.find("1   Vantorel Demo Board"), std::string::npos) << screen;
         EXPECT_FALSE(ModemProcesses(scratch.Path()).empty()) << "the demo's vrmodem runs";
         EXPECT_TRUE(fs::is_socket(socket));
         // Left with Esc, the phone book comes back with Alt-D, as the README says.
         tmux.Keys("Escape");
-        ASSERT_TRUE(tmux.WaitFor("for menu command screen")) << tmux.Screen();
+        ASSERT_TRUE(tmux.WaitFor("Press Alt-Z for menu command screen")) << tmux.Screen();
         EXPECT_EQ(tmux.Screen().find("555-0100"), std::string::npos) << tmux.Screen();
         tmux.Keys("M-d");
         ASSERT_TRUE(tmux.WaitFor("555-0100")) << tmux.Screen();
@@ -171,7 +187,7 @@ TEST(DemoSession, ASecondDemoOnTheSamePipeSaysSoAndLeavesTheFirstRunning)
     ASSERT_FALSE(scratch.Path().empty());
     ModemReaper reaper{scratch.Path()};
     TmuxSession first(DemoCommand(scratch.Path() + "/one"), scratch.Path());
-    ASSERT_TRUE(first.WaitFor("555-0100", 20000)) << first.Screen();
+    PastTheKeySetQuestion(first);
 
     TmuxSession second(DemoCommand(scratch.Path() + "/two"), scratch.Path());
     ASSERT_TRUE(second.WaitFor("EXITED=1", 20000)) << second.Screen();
@@ -263,6 +279,87 @@ TEST(DemoSession, AnUploadToTheDemoBoardArrivesWhole)
     tmux.Keys("Enter");
     ASSERT_TRUE(tmux.WaitGone("Press any key.")) << tmux.Screen();
 
+    ExitThroughCommandMenu(tmux);
+    EXPECT_TRUE(tmux.WaitFor("EXITED=0", 15000)) << tmux.Screen();
+}
+
+namespace {
+
+// The demo at terminal mode, its phone book left.
+void StartAtTerminalMode(TmuxSession &tmux)
+{
+    ASSERT_TRUE(tmux.WaitFor("555-0100", 20000)) << tmux.Screen();
+    tmux.Keys("Escape");
+    ASSERT_TRUE(tmux.WaitFor("for menu command screen")) << tmux.Screen();
+}
+
+void Type(TmuxSession &tmux, const std::string &line)
+{
+    tmux.Literal(line);
+    tmux.Keys("Enter");
+}
+
+}  // namespace
+
+// Ctrl-C while the program has the ZMODEM send dialog open, and inside a shell of Alt-F4, is
+// theirs: the demo's modem is in a process group of its own and stays, the next dial reaches
+// the board, and the demo ends with vr2os2's own status.
+TEST(DemoSession, CtrlCInTheProgramLeavesTheDemosModemAlone)
+{
+    if (!CanRun())
+        GTEST_SKIP() << "no tmux";
+    ScratchDir scratch("vrdemo");
+    ModemReaper reaper{scratch.Path()};
+    TmuxSession tmux(DemoCommand(scratch.Path() + "/demo"), scratch.Path());
+    StartAtTerminalMode(tmux);
+    const std::vector<pid_t> modems = ModemProcesses(scratch.Path());
+    ASSERT_FALSE(modems.empty());
+
+    tmux.Keys("PPage");
+    ASSERT_TRUE(tmux.WaitFor("Send Files")) << tmux.Screen();
+    tmux.Keys("z");
+    ASSERT_TRUE(tmux.WaitFor("Type filename and path below")) << tmux.Screen();
+    tmux.Keys("C-c");
+    tmux.Keys("Escape");
+    ASSERT_TRUE(tmux.WaitGone("Type filename and path below")) << tmux.Screen();
+
+    tmux.Keys("M-F4");
+    ASSERT_TRUE(tmux.WaitFor("then press <ENTER>")) << tmux.Screen();
+    Type(tmux, "sleep 60");
+    tmux.Keys("C-c");
+    Type(tmux, "echo shell-still-here");
+    ASSERT_TRUE(tmux.WaitFor("shell-still-here\n")) << tmux.Screen();
+    Type(tmux, "exit");
+    ASSERT_TRUE(tmux.WaitFor("for menu command screen")) << tmux.Screen();
+
+    EXPECT_EQ(ModemProcesses(scratch.Path()), modems) << "the modem went on Ctrl-C";
+    Type(tmux, "ATDT555-0100");
+    EXPECT_TRUE(tmux.WaitFor("User name:", 20000)) << tmux.Screen();
+    ExitThroughCommandMenu(tmux);
+    EXPECT_TRUE(tmux.WaitFor("EXITED=0", 15000)) << tmux.Screen();
+}
+
+// After HANG-UP (Alt-H) on the pipe, the modem behind it answers at once, as a real one does
+// after ATH: AT commands get their answers and the board can be dialled again.
+TEST(DemoSession, AfterAHangUpTheModemAnswersAndDialsAgain)
+{
+    if (!CanRun())
+        GTEST_SKIP() << "no tmux";
+    ScratchDir scratch("vrdemo");
+    ModemReaper reaper{scratch.Path()};
+    TmuxSession tmux(DemoCommand(scratch.Path() + "/demo"), scratch.Path());
+    StartAtTerminalMode(tmux);
+    Type(tmux, "ATDT 555-0100");
+    ASSERT_TRUE(tmux.WaitFor("User name:", 20000)) << tmux.Screen();
+    tmux.Keys("M-h");
+    ASSERT_TRUE(tmux.WaitFor("Disconnecting pipe...")) << tmux.Screen();
+    ASSERT_TRUE(tmux.WaitGone("Disconnecting pipe...")) << tmux.Screen();
+    Type(tmux, "ATI3");
+    EXPECT_TRUE(tmux.WaitFor("Hayes-compatible modem on the network")) << tmux.Screen();
+    // The board's welcome clears the screen: what comes now is the second call's.
+    Type(tmux, "ATDT 555-0100");
+    ASSERT_TRUE(tmux.WaitGone("Hayes-compatible modem on the network", 20000)) << tmux.Screen();
+    EXPECT_TRUE(tmux.WaitFor("User name:", 20000)) << tmux.Screen();
     ExitThroughCommandMenu(tmux);
     EXPECT_TRUE(tmux.WaitFor("EXITED=0", 15000)) << tmux.Screen();
 }

@@ -35,6 +35,10 @@ TEST(FirstRunE2E, QuestionsThenTerminalModeOnTheChosenPort)
         ASSERT_TRUE(tmux.WaitFor("Load Vantorel")) << tmux.Screen();
         EXPECT_EQ(fs::file_size(dir + "/VR.CFG"), 2774u);
         tmux.Keys("Enter");
+        // No macro file yet: the key set is asked for; Enter keeps the one offered.
+        ASSERT_TRUE(tmux.WaitFor("Choose the key set you wish to emulate:")) << tmux.Screen();
+        EXPECT_TRUE(tmux.WaitFor("ENTER=Use Procomm+ key set")) << tmux.Screen();
+        tmux.Keys("Enter");
         // A pty looks online: the start screen asks before it initialises.
         ASSERT_TRUE(tmux.WaitFor("Send initialization string?", 15000)) << tmux.Screen();
         tmux.Keys("y");

@@ -90,8 +90,11 @@ TEST_F(SessionCommandsE2E, ShellRunsAndTheScreenComesBack)
 {
     Start();
     Command("Right Right Down Down");   // "OS/2 shell"
-    ASSERT_TRUE(tmux->WaitFor("Type EXIT then press <ENTER> to return to Vantorel")) << tmux->Screen();
-    tmux->Literal("echo inside-$((6*7)) > shell-ran.txt; exit");
+    // The shell is told to end the way a Linux shell ends: "exit" (bash knows no "EXIT").
+    ASSERT_TRUE(tmux->WaitFor("Type exit then press <ENTER> to return to Vantorel")) << tmux->Screen();
+    tmux->Literal("echo inside-$((6*7)) > shell-ran.txt");
+    tmux->Keys("Enter");
+    tmux->Literal("exit");
     tmux->Keys("Enter");
     ASSERT_TRUE(tmux->WaitFor("TERMINAL MODE", 15000)) << tmux->Screen();
     EXPECT_TRUE(tmux->WaitFor("PORT NOT READY"));

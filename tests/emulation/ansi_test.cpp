@@ -75,9 +75,9 @@ TEST(Ansi, ControlCharactersAndRecordedLine) {
         {"ESC D is swallowed", "a" + ESC + "Db", 3, 1, "ab", "", "ab", {}},
         {"ESC c is swallowed", "a" + ESC + "cb", 3, 1, "ab", "", "ab", {}},
         {"ESC then CR swallows the CR", "ab" + ESC + "\rc", 4, 1, "abc", "", "abc", {}},
-        {"unknown final is shown, not recorded", "a" + ESC + "[2Lb", 7, 1, "a\x1b[2Lb", "",
+        {"unknown final is shown, not recorded", "a" + ESC + "[2yb", 7, 1, "a\x1b[2yb", "",
          "ab", {}},
-        {"white space ends and shows an ESC [ sequence", "a" + ESC + "[5 b", 7, 1, "a\x1b[5 b",
+        {"other white space ends and shows an ESC [ sequence", "a" + ESC + "[5\rb", 2, 1, "b\x1b[5",
          "", "ab", {}},
         {"second ESC is collected like any other", ESC + "[" + ESC + "[31mX", 2, 1, "X", "", "X",
          {}},
@@ -333,6 +333,80 @@ TEST(Ansi, TwoThreadsFeedingAtOnceStayInBounds) {
     EXPECT_LE(TermGetCol(), 81);
     EXPECT_GT(linesHandedOn.load(), 0);
     EXPECT_GT(replies.load(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+struct BbsCase {
+    const char *what;
+    std::string in;
+    int col, row;
+    std::vector<std::pair<int, std::string>> rows;  // screen row -> trimmed text
+    int beeps = 0;
+};
+
+// ANSI-BBS: editing and scrolling, private sequences taken silently, music, the SAUCE record.
+TEST(Ansi, BbsExtensions) {
+    const std::string CSI = ESC + "[";
+    const std::string lines = "1\r\n2\r\n3\r\n4";
+    const BbsCase cases[] = {
+        {"ICH", "abcd" + CSI + "1;2H" + CSI + "2@", 2, 1, {{1, "a  bcd"}}},
+        {"DCH", "abcd" + CSI + "1;2H" + CSI + "P", 2, 1, {{1, "acd"}}},
+        {"ECH", "abcd" + CSI + "1;2H" + CSI + "2X", 2, 1, {{1, "a  d"}}},
+        {"IL keeps the column", lines + CSI + "2;3H" + CSI + "L", 3, 2,
+         {{1, "1"}, {2, ""}, {3, "2"}, {4, "3"}}},
+        {"DL with a count", lines + CSI + "1;1H" + CSI + "2M", 1, 1, {{1, "3"}, {2, "4"}, {3, ""}}},
+        {"ESC [ M then text that is no music is delete line", lines + CSI + "1;1H" + CSI + "Mx",
+         2, 1, {{1, "x"}, {2, "3"}}},
+        {"SU", lines + CSI + "2S", 2, 4, {{1, "3"}, {2, "4"}, {3, ""}}},
+        {"SD", lines + CSI + "T", 2, 4, {{1, ""}, {2, "1"}, {5, "4"}}},
+        {"ESC [ = probe is taken silently", "a" + CSI + "=5nb" + CSI + "=1;2cc", 4, 1, {{1, "abc"}}},
+        {"unknown ESC [ ? mode is taken silently", "a" + CSI + "?25hb" + CSI + "?1049lc", 4, 1,
+         {{1, "abc"}}},
+        {"font selection ESC [ 0 ; 1 SP D is taken silently", "ab" + CSI + "0;1 Dc", 4, 1,
+         {{1, "abc"}}},
+        {"ANSI music after ESC [ M is played, not shown", "a" + CSI + "MFT120O3L8CDEP8G\x0e" "b", 3,
+         1, {{1, "ab"}}, 4},
+        {"ANSI music after ESC [ N", "a" + CSI + "NMBCC\x0e" "b", 3, 1, {{1, "ab"}}, 2},
+        {"an ESC ends music early", "a" + CSI + "NCC" + CSI + "1;5Hb", 6, 1, {{1, "a   b"}}, 2},
+        {"SAUCE record after the end mark is not drawn",
+         "art\x1a" "SAUCE00" + std::string(121, 'x') + "after", 9, 1, {{1, "artafter"}}},
+        {"comments before the record are not drawn",
+         "art\x1a" "COMNT" + std::string(64, 'S') + "SAUCE00" + std::string(121, 'y') + "z", 5, 1,
+         {{1, "artz"}}},
+        {"an end mark without a record is shown", "a\x1a" "SAX", 6, 1, {{1, "a\x1aSAX"}}},
+    };
+    for (const BbsCase &c : cases) {
+        Fresh(EMULATION_ANSI);
+        Feed(c.in);
+        EXPECT_EQ(TermGetCol(), c.col) << c.what;
+        EXPECT_EQ(TermGetRow(), c.row) << c.what;
+        for (const auto &[row, text] : c.rows) EXPECT_EQ(RowTrimmed(row), text) << c.what;
+        EXPECT_EQ(Out().beeps, c.beeps) << c.what;
+        EXPECT_EQ(AnsiEmu.pending, ANSI_NOTHING) << c.what;
+    }
+}
+
+TEST(Ansi, MusicCanBeSilentAndIceColoursFollowTheHost) {
+    Fresh(EMULATION_ANSI);
+    AnsiMusicSetting = 0;
+    Feed("\x1b[MFCDE\x0e");
+    EXPECT_EQ(Out().beeps, 0);
+    AnsiMusicSetting = 1;
+    EXPECT_EQ(ConsoleIceColours.load(), 0);
+    Feed("\x1b[?33h");
+    EXPECT_EQ(ConsoleIceColours.load(), 1);
+    Feed("\x1b[?33l");
+    EXPECT_EQ(ConsoleIceColours.load(), 0);
+}
+
+// Quorix keeps the plain rules: ESC [ L is still shown.
+TEST(Ansi, QuorixHasNoBbsExtensions) {
+    Fresh(EMULATION_QUORIX);
+    Feed("a\x1b[2Lb");
+    EXPECT_EQ(RowTrimmed(1), "a\x1b[2Lb");
 }
 
 }  // namespace

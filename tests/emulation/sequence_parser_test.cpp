@@ -139,10 +139,11 @@ TEST(SequenceParser, TraceNamesTheRowThatRan) {
     emu_test::Fresh(EMULATION_ANSI);
     Traced().clear();
     SequenceTrace = [](const char *name) { Traced().push_back(name); };
-    emu_test::Feed("\x1b[5;10H\x1b[=7h\x1b[2L\x1b[?7l");
+    emu_test::Feed("\x1b[5;10H\x1b[7h\x1b[=7h\x1b[2y\x1b[2L\x1b[?7l");
     SequenceTrace = nullptr;
     EXPECT_EQ(Traced(), (std::vector<std::string>{"CUP cursor position", "SM set mode (ignored)",
-                                                  "unknown", "DECRST private mode"}));
+                                                  "private (ignored)", "unknown", "IL insert lines",
+                                                  "DECRST private mode"}));
 }
 
 }  // namespace

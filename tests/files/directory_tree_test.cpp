@@ -1,9 +1,12 @@
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "files/directory_screen.h"
 #include "files/directory_tree.h"
+#include "platform/directory_ops.h"
 #include "platform/file_search.h"
 #include "services/working_dir.h"
 #include "../session/keyboard_fixture.h"
@@ -40,7 +43,7 @@ protected:
     }
     void TearDown() override
     {
-        DirectoryTreeRoot = MountPointOf;
+        DirectoryTreeRoot = TreeRootOf;
         DirectoryTree.clear();
         TreeCache = 0;
         KeyboardSession::TearDown();
@@ -54,7 +57,7 @@ protected:
     std::string root;
 };
 
-TEST_F(DirectoryTreeTest, TreeHoldsPlainDirectoriesOnlyInDepthFirstOrder)
+TEST_F(DirectoryTreeTest, TreeHoldsPlainDirectoriesInDepthFirstOrder)
 {
     Make("a/b/c");
     Make("a/d");
@@ -67,10 +70,11 @@ TEST_F(DirectoryTreeTest, TreeHoldsPlainDirectoriesOnlyInDepthFirstOrder)
     for (int i = 0; i < static_cast<int>(DirectoryTree.size()); i++)
         paths.push_back(EntryPath(i));
     std::sort(paths.begin(), paths.end());
-    const std::vector<std::string> expected = {root + "/", root + "/a/", root + "/a/b/", root + "/a/b/c/",
+    const std::vector<std::string> expected = {root + "/", root + "/.hidden/", root + "/.hidden/inside/",
+                                               root + "/a/", root + "/a/b/", root + "/a/b/c/",
                                                root + "/a/d/", root + "/e/"};
     EXPECT_EQ(paths, expected);
-    EXPECT_EQ(TreeCache, 6);
+    EXPECT_EQ(TreeCache, 8);
     // Every directory follows its parent directly or after its parent's other descendants.
     for (int i = 1; i < static_cast<int>(DirectoryTree.size()); i++) {
         const int parent = ParentEntry(i);
@@ -80,6 +84,79 @@ TEST_F(DirectoryTreeTest, TreeHoldsPlainDirectoriesOnlyInDepthFirstOrder)
     EXPECT_EQ(FindEntry(root + "/a/b/c"), FindEntry(root + "/a/b/c/"));
     EXPECT_EQ(EntryPath(FindEntry(root + "/a/b/c")), root + "/a/b/c/");
     EXPECT_EQ(FindEntry(root + "/nothere"), -1);
+}
+
+TEST_F(DirectoryTreeTest, FoldersInNameOrderWithHiddenOnesLast)
+{
+    for (const char *name : {"beta", ".cache", "Alpha", "gamma/two", "gamma/One", ".config", "alpha2", "_x"})
+        Make(name);
+    ScanTree(root);
+    EXPECT_EQ(TreeText(), root + "\n"
+                                 "\xC3 _x\n"
+                                 "\xC3 Alpha\n"
+                                 "\xC3 alpha2\n"
+                                 "\xC3 beta\n"
+                                 "\xC3 gamma\n"
+                                 "\xB3  \xC3 One\n"
+                                 "\xB3  \xC0 two\n"
+                                 "\xC3 .cache\n"
+                                 "\xC0 .config\n");
+}
+
+TEST_F(DirectoryTreeTest, PathToTheWorkingDirectoryIsKeptWhateverTheCut)
+{
+    for (int i = 0; i < 450; i++)
+        Make("many/d" + std::to_string(1000 + i));
+    Make("zeta/deep/here");
+    Make("zeta/deep/other");
+    const std::string here = root + "/zeta/deep/here";
+    ScanTree(root, here);
+    ASSERT_GE(FindEntry(here), 0) << "the working directory is in the tree";
+    EXPECT_GE(FindEntry(root + "/zeta"), 0);
+    EXPECT_GE(FindEntry(root + "/zeta/deep"), 0);
+    EXPECT_EQ(FindEntry(root + "/zeta/deep/other"), -1) << "beyond the cut only the path is added";
+    EXPECT_EQ(DirectoryTree.size(), 399u + 3u);
+    EXPECT_EQ(EntryPath(ParentEntry(FindEntry(here))), root + "/zeta/deep/");
+
+    // The directory screen opens with its cursor there: Enter keeps the working directory.
+    DirectoryTree.clear();
+    TreeCache = 0;
+    SetWorkingDir(here.c_str());
+    RunScreen({KeyEnter});
+    EXPECT_STREQ(WorkingDir, here.c_str());
+    RunScreen({KeyUp, KeyEnter});
+    EXPECT_STREQ(WorkingDir, (root + "/zeta/deep").c_str()) << "the line above is the parent's";
+}
+
+TEST(Drives, HomeThenRootThenOtherFilesystemsAndTheDeepestHoldsAPath)
+{
+    struct Case { const char *path, *drive, *what; };
+    const std::vector<std::string> drives = {"/home/u", "/", "/mnt/usb", "/home/u/mnt/card"};
+    const Case cases[] = {
+        {"/home/u", "/home/u", "the home directory itself"},
+        {"/home/u/work/src", "/home/u", "below home"},
+        {"/home/uu/x", "/", "a name that only starts like home"},
+        {"/etc", "/", "elsewhere"},
+        {"/mnt/usb/photos", "/mnt/usb", "another filesystem"},
+        {"/home/u/mnt/card/dcim", "/home/u/mnt/card", "the deepest drive wins"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(DriveHolding(c.path, drives), c.drive) << c.what;
+
+    const char *old = std::getenv("HOME");
+    const std::string keep = old ? old : "";
+    char tmpl[] = "/tmp/vrhomeXXXXXX";
+    const std::string home = mkdtemp(tmpl);
+    setenv("HOME", home.c_str(), 1);
+    const std::vector<std::string> found = Drives();
+    ASSERT_GE(found.size(), 2u);
+    EXPECT_EQ(found[0], fs::canonical(home).string());
+    EXPECT_EQ(found[1], "/");
+    EXPECT_EQ(std::count(found.begin(), found.end(), "/"), 1) << "each once";
+    EXPECT_EQ(TreeRootOf(home + "/sub/.."), fs::canonical(home).string());
+    EXPECT_EQ(TreeRootOf("/usr"), DriveHolding("/usr", found));
+    old ? setenv("HOME", keep.c_str(), 1) : unsetenv("HOME");
+    fs::remove_all(home);
 }
 
 TEST_F(DirectoryTreeTest, TreeLinesShowOpenLevelsAndLastChildren)

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/console_backend.h"
 #include "screen/console.h"
 
 static volatile uint8_t FuzzSink;
@@ -18,6 +19,8 @@ void WriteCells(const uint8_t *buf, size_t bytes, int row, int col) {
 void SetHardwareCursor(int row, int col) {
     if (row < 0 || col < 0 || col >= 80) __builtin_trap();
 }
+
+std::atomic<int> ConsoleIceColours{0};
 
 void Beep(int) {}
 bool ConsoleOutputPending() { return false; }

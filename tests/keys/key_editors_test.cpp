@@ -69,6 +69,21 @@ TEST_F(KeyEditorsTest, TranslateEditorChangesAValueAndSavesOnEscape)
     EXPECT_EQ(file[512 + 2 * 66], 66);
 }
 
+// The New Value field shows the old value; typing over it gives the number typed.
+TEST_F(KeyEditorsTest, TypingOverTheOldValueTakesTheNewOne)
+{
+    Config.BackspaceIsDel = 0;
+    console.PushKey('c');
+    Type("97");
+    console.PushKey(Enter);
+    Type("65");
+    console.PushKey(Enter);
+    console.PushKey(Esc);
+    TranslateEditor(TRANSLATE_INPUT);
+    EXPECT_EQ(InputTranslateTable[97], 65) << "a received 'a' is shown as 'A'";
+    EXPECT_EQ(ReadBytes("VR.XLT")[2 * 97], 65);
+}
+
 TEST_F(KeyEditorsTest, TranslateHalfViews)
 {
     InputTranslateTable[200] = 65;

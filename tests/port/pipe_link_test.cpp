@@ -170,9 +170,20 @@ TEST_F(PipeLinkTest, CarrierFollowsTheLinesTheModemPublishes)
     EXPECT_TRUE(Eventually([] { return GetModemStatus() == 0x31; })) << GetModemStatus();
     Connect();
     EXPECT_EQ(GetModemStatus(), 0xB0) << "a new connection reads the lines again";
+    // Hung up from this side, a modem's pipe is connected again at once: the old connection
+    // ends (the modem drops that call), a new one waits in command mode.
+    const int oldClient = client_;
     EXPECT_EQ(HangUp(), 1);
-    EXPECT_EQ(GetModemStatus(), 0x31) << "hung up from this side";
+    char byte;
+    EXPECT_EQ(read(oldClient, &byte, 1), 0) << "the first connection ended";
+    client_ = accept(listener_, nullptr, nullptr);
+    ASSERT_GE(client_, 0) << "connected again";
+    close(oldClient);
+    EXPECT_EQ(CommPort.OpenNumber, 9);
+    EXPECT_EQ(GetModemStatus(), 0xB0) << "its lines read on the new connection";
     WithdrawModemLines(socket);
+    EXPECT_EQ(HangUp(), 1);
+    EXPECT_EQ(GetModemStatus(), 0x31) << "a server that is no modem: the hang-up is the disconnect";
 }
 
 TEST_F(PipeLinkTest, NoServerLeavesThePortClosed)

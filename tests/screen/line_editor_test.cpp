@@ -16,7 +16,7 @@ class LineEditorTest : public ScreenTest {
 protected:
     // Edits `text` in a field at window column 5, row 3 and returns the exit code.
     int Edit(std::string &text, int maxLength, int width, std::vector<int> keys, int start = 0,
-             const int *refused = nullptr)
+             const int *refused = nullptr, bool preset = false)
     {
         std::vector<char> buffer(maxLength + 1, '\0');
         std::strncpy(buffer.data(), text.c_str(), maxLength);
@@ -25,8 +25,8 @@ protected:
         SetTextWindow(1, 1, 80, 24);
         SetTextAttr(0x1F);
         GotoXY(5, 3);
-        int result = EditLine(buffer.data(), maxLength, width, refused, EnterScans, EnterChars,
-                              start);
+        int result = (preset ? EditPresetLine : EditLine)(buffer.data(), maxLength, width, refused,
+                                                          EnterScans, EnterChars, start);
         text = buffer.data();
         return result;
     }
@@ -148,6 +148,37 @@ TEST_F(LineEditorTest, StartPositionBeyondAWideField)
     std::string text = "0123456789";
     Edit(text, 10, 4, {'X', KeyEnter}, 6);
     EXPECT_EQ(text, "012345X789");
+}
+
+// A field that offers a value: typing replaces it, editing keys edit it.
+TEST_F(LineEditorTest, PresetFieldIsReplacedByTyping)
+{
+    struct Case {
+        const char *start;
+        std::vector<int> keys;
+        const char *result, *shown, *what;
+    };
+    const Case cases[] = {
+        {"97", {'6', '5', KeyEnter}, "65", "65 ", "typing 65 over 97 gives 65"},
+        {"127", {'6', KeyEnter}, "6", "6  ", "nothing of the longer old value stays on screen"},
+        {"97", {KeyBackspace, '5', KeyEnter}, "95", "95 ", "backspace first edits the value"},
+        {"97", {KeyHome, '1', KeyEnter}, "17", "17 ", "an arrow key first edits the value"},
+        {"97", {KeyEnter}, "97", "97 ", "Enter keeps the value"},
+    };
+    for (const Case &c : cases) {
+        std::string text = c.start;
+        Edit(text, 3, 3, c.keys, static_cast<int>(text.size()), nullptr, true);
+        EXPECT_EQ(text, c.result) << c.what;
+        EXPECT_EQ(Cols(3, 5, 7), c.shown) << c.what;
+    }
+}
+
+TEST_F(LineEditorTest, LongTextStartingAtItsEndShowsItsEnd)
+{
+    std::string text = "0123456789";
+    Edit(text, 20, 4, {KeyEnter}, 10);
+    EXPECT_EQ(Cols(3, 5, 8), "789 ") << "the field shows the text's end, the cursor after it";
+    EXPECT_EQ(mem.CursorCol(), 7);
 }
 
 }  // namespace

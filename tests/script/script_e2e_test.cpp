@@ -245,6 +245,8 @@ TEST_F(ScriptRun, TheCtrlCKeyHaltsALoopingScript)
     Write("loop.cmd", "say 'looping now'\ndo forever\nend\n");
     Start("loop.cmd");
     ASSERT_TRUE(tmux_->WaitFor("looping now", 15000)) << tmux_->Screen();
+    // The status row names the key that halts here.
+    ASSERT_TRUE(tmux_->WaitFor("REXX script is currently running ▒ Press CTRL-C to halt ▒")) << tmux_->Screen();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     tmux_->Keys("C-c");
     ASSERT_TRUE(tmux_->WaitFor("Program interrupted")) << tmux_->Screen();

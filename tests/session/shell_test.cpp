@@ -220,7 +220,7 @@ TEST_F(ShellTest, DosAloneStartsTheShellAndLogsIt)
     EXPECT_EQ(Read(Path("ran")), Path("work") + "\n") << "without arguments, in the working dir";
     EXPECT_NE(Read(Path("use.log")).find(" | Drop to OS/2 executed\n"), std::string::npos);
     ASSERT_EQ(said.size(), 1u);
-    EXPECT_EQ(said[0], "\nType EXIT then press <ENTER> to return to Vantorel\n");
+    EXPECT_EQ(said[0], "\nType exit then press <ENTER> to return to Vantorel\n");
     EXPECT_EQ(keyWaits, 0);
 }
 

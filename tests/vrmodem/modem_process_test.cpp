@@ -151,6 +151,45 @@ TEST(ModemProcess, ItEndsWithTheProgramThatStartedIt)
     unsetenv("XDG_RUNTIME_DIR");
 }
 
+// Ctrl-C on the terminal of the program that started the modem signals that program's whole
+// process group (a script's modem started with & is in it). The modem is not the program's
+// to interrupt: it stays up and answers, and still ends with its parent.
+TEST(ModemProcess, TheParentsInterruptDoesNotEndTheModem)
+{
+    ScratchDir scratch("vr-modem-");
+    std::string runtime = scratch.Path() + "/run";
+    mkdir(runtime.c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    std::string socketPath = PipePath("\\PIPE\\INTERRUPTED");
+    // The parent (as scripts/demo.sh) survives the interrupt and waits for its modem.
+    std::string script = "trap : INT; '" + ModemBinary() +
+                         "' --exit-with-parent --pipe '\\PIPE\\INTERRUPTED' & m=$!; "
+                         "while kill -0 $m 2>/dev/null; do wait $m; done";
+    pid_t shell = fork();
+    ASSERT_GE(shell, 0);
+    if (shell == 0) {
+        setpgid(0, 0);   // the group a terminal would signal
+        execl("/bin/bash", "bash", "-c", script.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    setpgid(shell, shell);
+    for (int i = 0; i < 500 && !fs::is_socket(socketPath); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::is_socket(socketPath));
+    {
+        ModemClient client(socketPath);
+        ASSERT_TRUE(client.Command("AT", "OK"));
+        kill(-shell, SIGINT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));   // a wrongly ending modem goes now
+        EXPECT_TRUE(client.Command("AT", "OK")) << "the modem ended on its parent's interrupt";
+    }
+    EXPECT_TRUE(fs::is_socket(socketPath));
+    kill(shell, SIGKILL);
+    waitpid(shell, nullptr, 0);
+    EXPECT_TRUE(WaitGone(socketPath)) << "the modem still ends with its parent";
+    unsetenv("XDG_RUNTIME_DIR");
+}
+
 TEST(ModemProcess, APtyServesTheModemToAnyTerminalProgram)
 {
     LoopbackServer server;
@@ -236,7 +275,7 @@ TEST(ModemProcess, TheDemoBoardAnswersItsNumber)
     ModemProcess modem;  // no directory file: the board's number is built in
     ModemClient client(modem.SocketPath());
     ASSERT_TRUE(client.Command("ATDT555-0100", "CONNECT 38400"));
-    EXPECT_EQ(modem.Lines() & MODEM_DCD, MODEM_DCD);
+    EXPECT_EQ(modem.LinesBecome(MODEM_CTS | MODEM_DSR | MODEM_DCD), MODEM_CTS | MODEM_DSR | MODEM_DCD);
     client.Close();
     // The board's process goes with the caller.
     std::string children = "/proc/" + std::to_string(modem.Pid()) + "/task/" + std::to_string(modem.Pid()) + "/children";
