@@ -52,13 +52,19 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -c "$HOME" \
     "TERM=tmux-256color HOME='$HOME' XDG_RUNTIME_DIR='$XDG_RUNTIME_DIR' '$bin/vantorel-demo'; sleep 30"
+screen() { tmux -L "$socket" capture-pane -p -t 0; }
 for _ in $(seq 300); do
-    if tmux -L "$socket" capture-pane -p -t 0 | grep -q 'Vantorel Demo Board'; then
+    # A new user is first asked for a key set (macros); Enter takes the one offered.
+    if screen | grep -q 'Choose the key set'; then
+        tmux -L "$socket" send-keys -t 0 Enter
+        sleep 0.5
+    fi
+    if screen | grep -q 'Vantorel Demo Board'; then
         [ -f "$HOME/.local/share/vantorel/demo/VR.CFG" ] || fail "the demo directory is not in HOME"
         echo "package test passed"
         exit 0
     fi
     sleep 0.1
 done
-tmux -L "$socket" capture-pane -p -t 0
+screen
 fail "the demo's phone book did not show"
