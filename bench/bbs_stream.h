@@ -70,8 +70,11 @@ inline std::string MakeStream(size_t bytes) {
     std::string s;
     s.reserve(bytes + 4096);
     while (s.size() < bytes) {
-        switch (r.Below(12)) {
+        switch (r.Below(13)) {
         case 0: s += "\x1b[2J\x1b[H"; break;
+        case 12:  // the editing and scrolling of today's BBS terminals
+            s += "\x1b[" + std::to_string(1 + r.Below(3)) + "L\x1b[2P\x1b[3@\x1b[4X\x1b[1M\x1b[S\x1b[T";
+            break;
         case 1: BoxArt(s, r); break;
         case 2: StatusBar(s, r); break;
         case 3: s += "\x1b[" + std::to_string(1 + r.Below(5)) + "A\x1b[K"; break;

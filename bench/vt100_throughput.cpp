@@ -69,8 +69,11 @@ std::string MakeStream(size_t bytes) {
     std::string s;
     s.reserve(bytes + 4096);
     while (s.size() < bytes) {
-        switch (r.Below(12)) {
+        switch (r.Below(13)) {
         case 0: s += "\x1b[H\x1b[2J"; break;
+        case 12:  // VT102 editing, as an editor sends it
+            s += "\x1b[" + std::to_string(1 + r.Below(3)) + "L\x1b[2P\x1b[3@\x1b[4X\x1b[M\x1b[4hab\x1b[4l";
+            break;
         case 1: Box(s, r); break;
         case 2: RegionScroll(s, r); break;
         case 3: StatusLine(s, r); break;

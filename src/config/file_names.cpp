@@ -120,9 +120,14 @@ std::string TempSuffix(long pid, unsigned counter)
     return ".tmp" + std::to_string(pid) + "-" + std::to_string(counter);
 }
 
-// The pid in a name "<base>.tmp<pid>-<n>", or 0 when the name is not of that form.
+// The pid in a name "<base>.tmp<pid>-<n>", or 0 when the name is not of that form. An empty
+// base stands for any file's name.
 long TempOwner(const std::string &name, const std::string &base)
 {
+    if (base.empty()) {
+        const size_t at = name.rfind(".tmp");
+        return at == std::string::npos || at == 0 ? 0 : TempOwner(name, name.substr(0, at));
+    }
     const std::string lead = base + ".tmp";
     if (name.compare(0, lead.size(), lead) != 0)
         return 0;
@@ -238,12 +243,10 @@ int ReplaceFile(const std::string &path, const void *data, size_t size, std::str
     return 0;
 }
 
-int RemoveStaleReplacements(const std::string &path)
+namespace {
+
+int RemoveStale(const std::string &dir, const std::string &base)
 {
-    std::string dir, base;
-    SplitPath(ReplacedTarget(path), dir, base);
-    if (base.empty())
-        return 0;
     DIR *d = ::opendir(dir.c_str());
     if (d == nullptr)
         return 0;
@@ -262,6 +265,20 @@ int RemoveStaleReplacements(const std::string &path)
             ++removed;
     }
     return removed;
+}
+
+}
+
+int RemoveStaleReplacements(const std::string &path)
+{
+    std::string dir, base;
+    SplitPath(ReplacedTarget(path), dir, base);
+    return base.empty() ? 0 : RemoveStale(dir, base);
+}
+
+int RemoveStaleReplacementsIn(const std::string &dir)
+{
+    return RemoveStale(dir.empty() ? std::string(".") : dir, std::string());
 }
 
 std::string DataFilePath(const char *name)

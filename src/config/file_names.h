@@ -31,6 +31,8 @@ int ReadRegularFile(const std::string &path, size_t limit, std::vector<uint8_t> 
 // in the middle of a save: only names of the form "<file>.tmp<pid>-<n>" whose process is gone.
 // Returns how many were removed.
 int RemoveStaleReplacements(const std::string &path);
+// The same for every file in directory dir (VR.MAC, VT100.EMU, the translate tables ...).
+int RemoveStaleReplacementsIn(const std::string &dir);
 
 // Creates `path`, which must not exist yet, with `size` bytes; a partly written file is
 // removed again. Returns 0, or -1 with the reason in `error` (EEXIST when it exists).

@@ -73,7 +73,8 @@ bool TimedOut(std::time_t start)
 }
 
 // A key from the local keyboard (0), the remote side (1) or either (2); 0 on time-out or halt.
-int GetKeyFrom(int source)
+// *typed says whether it came from the local keyboard.
+int GetKeyFrom(int source, bool *typed = nullptr)
 {
     if (ScriptState.localOnly.load())
         source = 0;
@@ -86,6 +87,8 @@ int GetKeyFrom(int source)
                 (void)GetKey();  // the scan code of an extended key
             }
         }
+        if (typed)
+            *typed = key != 0;
         if (key == 0 && source != 0 && PollReceived())
             key = ReceiveByte();
         if (key != 0 && ScriptState.echoBack.load() && source != 0)
@@ -126,12 +129,15 @@ std::string GetStringFrom(int source, std::string text, size_t maximum)
     }
     SendAndShow(text);
     for (;;) {
-        const int key = GetKeyFrom(source);
+        bool typed = false;
+        const int key = GetKeyFrom(source, &typed);
         if (ScriptHalting())
             return text;
         if (key == 0)
             return "TIMEOUT";
-        if (key == 13)
+        // Escape typed here ends the input as it does the local form's; one from the remote side
+        // is a character like any other.
+        if (key == 13 || (key == 27 && typed))
             return text;
         if (key == 8) {
             if (!text.empty()) {

@@ -39,9 +39,12 @@ void ServeProgressPipeOnce(int waitMs, int wakeFd)
     int eventFd;
     {
         std::lock_guard<std::mutex> lock(pipeMutex);
-        // Without a listener nothing would wake the wait: the listener is tried again each second.
+        // Without a listener nothing would wake the wait: the listener is tried again each second,
+        // unless another copy of the program has the pipe. That copy keeps it for its life, and
+        // this one goes without rather than waking every second to ask again.
         PipeServer &pipe = ProgressPipe();
-        if (!pipe.Listening() && pipe.ClientFd() < 0 && (waitMs < 0 || waitMs > RetryListenMs))
+        if (!pipe.Listening() && pipe.ClientFd() < 0 && !pipe.InUse() &&
+            (waitMs < 0 || waitMs > RetryListenMs))
             waitMs = RetryListenMs;
         eventFd = pipe.EventFd();
     }
@@ -49,6 +52,8 @@ void ServeProgressPipeOnce(int waitMs, int wakeFd)
     std::lock_guard<std::mutex> lock(pipeMutex);
     PipeServer &pipe = ProgressPipe();
     if (!PipeConnected) {
+        if (pipe.InUse())
+            return;   // another copy's pipe: not this one's to take, now or later
         if (pipe.Connect())
             PipeConnected = 1;
         else if (pipe.ClientFd() < 0 && !pipePath.empty())

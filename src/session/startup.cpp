@@ -159,7 +159,9 @@ int RunVantorel(int argc, char **argv)
         ConsolePrintf("%s\r\n", settingsProblem.c_str());
         SleepMs(1500);
     }
-    // Temporary files of saves that a killed copy never finished.
+    // Temporary files of saves that a killed copy never finished: all of ours in the program's
+    // directory, and the phone book's wherever it lives.
+    (void)RemoveStaleReplacementsIn(".");
     for (const std::string &file : {std::string(ConfigFileName),
                                      std::string(Config.PhoneFile, strnlen(Config.PhoneFile, sizeof Config.PhoneFile))})
         (void)RemoveStaleReplacements(ResolveNoCase(file));

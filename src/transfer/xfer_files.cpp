@@ -77,6 +77,9 @@ std::string SafeReceivedName(const char *received, bool hasInfo)
         name.resize(255);
     if (name == "." || name == "..")
         name.clear();
+    // No hidden files (.bashrc, .profile) appear in the download directory unseen.
+    if (!name.empty() && name[0] == '.')
+        name[0] = '_';
     return name;
 }
 
@@ -110,14 +113,16 @@ int OpenReceivedFile(const uint8_t *buf, int len)
         unsigned long mtime = 0;
         unsigned mode = 0;
         int got = std::sscanf(info, "%ld%lo%o", &length, &mtime, &mode);
-        if (got >= 1)
+        // A negative length is no length: the file's end is where its data ends.
+        const bool known = got >= 1 && length >= 0;
+        if (known)
             Xs.bytesLeft = length;
         if (got >= 2)
             Xs.modTime = static_cast<long>(mtime);
         if (got >= 3)
             Xs.fileMode = mode;
         Xs.textMode = false;
-        if (Xs.batch && got >= 1)
+        if (Xs.batch && known)
             XferShowSize(length);
     }
 

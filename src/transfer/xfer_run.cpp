@@ -2,12 +2,14 @@
 #include "transfer/xfer_settings.h"
 
 #include "screen/console.h"
+#include "screen/message_box.h"
 #include "screen/windows.h"
 #include "services/gates.h"
 #include "services/usage_log.h"
 #include "transfer/comm_port_line.h"
 #include "transfer/engine.h"
 #include "transfer/line_io.h"
+#include "transfer/xfer_state.h"
 #include "transfer/xfer_status.h"
 
 int XferRecoveryPoint(int (*entry)(int, const char *), int type, const char *list)
@@ -81,6 +83,13 @@ int Run(const RunDirection &how, int type, const char *files)
     XferProgress.fileSize = -1;
     XferProgress.rate = -1;
     int result = XferRecoveryPoint(how.entry, type, files);
+    if (result != 0 && Xs.noReceiver) {
+        // An upload nobody took: the window says so before it goes, as the log does.
+        XferShowStatus("No receiver answered");
+        LogLine("No receiver answered");
+        Beep(440);
+        WaitKeyOrTimeout(8);
+    }
     LogLine("%s", result == 0 ? how.success : how.failure);
     XferBegin(how.state);
     RestoreScreen(screen);

@@ -55,6 +55,7 @@ struct XferState {
     // Mode
     int protocol;
     bool batch;
+    bool noReceiver;   // a send ended because nothing ever answered its start
     bool zmodemActive;
     bool zmodemDisabled;
     bool crcFlag;

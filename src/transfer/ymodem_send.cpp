@@ -43,7 +43,9 @@ int WaitForReceiver()
         case ZPAD:
             return ZmodemCapabilityExchange() == 0 ? 0 : -1;
         case ZTIMEOUT:
-            XferReportError("Timeout");
+            // Nothing at all before the first file: nobody is there to receive.
+            Xs.noReceiver = Xs.filesOpened <= 1 && Xs.blocksSent == 0;
+            XferReportError(Xs.noReceiver ? "No receiver answered" : "Timeout");
             return -1;
         case CAN: {
             int next = GetByteTx(20);

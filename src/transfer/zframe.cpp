@@ -214,7 +214,12 @@ void SendHexHeader(int type, const uint8_t hdr[4])
     if (type != ZFIN && type != ZACK)
         LineSendByte(XON);
     Xs.txCrc32 = false;
-    DiscardStaleInput();
+    // What came in before a ZRPOS or a ZACK may be the sender's answer to an earlier one (a
+    // ZDATA header, data streamed on behind a ZCRCQ): the header search skips what is stale.
+    if (type == ZRPOS || type == ZACK)
+        LineFlushOutput();
+    else
+        DiscardStaleInput();
 }
 
 void SendBinaryHeader(int type, const uint8_t hdr[4])

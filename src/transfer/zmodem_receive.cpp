@@ -1,4 +1,6 @@
 // EngineReceive and the ZMODEM receiver.
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "services/usage_log.h"
@@ -123,6 +125,24 @@ int Startup()
     return 0;
 }
 
+// After a ZRPOS the sender goes on streaming until it reads it, and may still answer ZRPOS
+// sent before: for this long, data, broken headers and ZDATA at another position are what is
+// still in flight, skipped while the search goes on, not reasons to ask again. A ZRPOS that got
+// lost is repeated once it is over.
+constexpr int ResyncMs = 500;
+
+// A sender that answered a ZRPOS whose ZDATA header arrived damaged may wait for an ACK we cannot
+// know it wants: a line that falls silent while we wait for a header is asked again soon, the
+// first few times in a row, before the full time-out applies.
+constexpr int QuickSilenceTenths = 10;
+constexpr int QuickSilences = 3;
+
+long long NowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 bool UseRetry()
 {
     return --Xs.retries >= 0;
@@ -145,21 +165,37 @@ int ReceiveOneFile()
     }
     Xs.retries = 20;
     long pos = 0;
+    long long rposSentMs = 0;
+    int quickLeft = QuickSilences;
     uint8_t rh[4];
+    auto resyncing = [&] { return NowMs() - rposSentMs < ResyncMs; };
     enum { SEND_RPOS, READ_HEADER, READ_DATA } step = SEND_RPOS;
     for (;;) {
         switch (step) {
         case SEND_RPOS:
             SendHex(ZRPOS, pos);
+            rposSentMs = NowMs();
             step = READ_HEADER;
             break;
-        case READ_HEADER:
-            switch (ReceiveHeader(rh)) {
+        case READ_HEADER: {
+            const int fullTimeout = Xs.rxTimeout;
+            if (quickLeft > 0)
+                Xs.rxTimeout = std::min(fullTimeout, QuickSilenceTenths);
+            const int header = ReceiveHeader(rh);
+            Xs.rxTimeout = fullTimeout;
+            if (header == ZTIMEOUT && quickLeft > 0)
+                --quickLeft;
+            switch (header) {
             case ZNAK:
-            case ZTIMEOUT:
                 if (!UseRetry())
                     return Fail("zgethdr error");
                 ReceiveSubpacket(RxBuffer, 1024);
+                step = SEND_RPOS;
+                break;
+            case ZTIMEOUT:
+                // A silent line has no subpacket to wait for: ask again at once.
+                if (!UseRetry())
+                    return Fail("zgethdr error");
                 step = SEND_RPOS;
                 break;
             case ZFILE:
@@ -167,6 +203,8 @@ int ReceiveOneFile()
                 step = SEND_RPOS;
                 break;
             case ZERROR:
+                if (resyncing())
+                    break;
                 if (!UseRetry())
                     return Fail("zgethdr error");
                 SendAttention(Xs.attention);
@@ -181,6 +219,8 @@ int ReceiveOneFile()
                 }
                 return ZEOF;
             case ZDATA:
+                if (Xs.rxPos != pos && resyncing())
+                    break;
                 if (Xs.rxPos != pos) {
                     if (!UseRetry())
                         return Fail(nullptr);
@@ -194,6 +234,7 @@ int ReceiveOneFile()
                 return Fail("zgethdr error");
             }
             break;
+        }
         case READ_DATA: {
             XferShowProgress(pos);
             int r = ReceiveSubpacket(RxBuffer, 1024);
@@ -203,6 +244,7 @@ int ReceiveOneFile()
             case GOTCRCG:
             case GOTCRCE:
                 Xs.retries = 20;
+                quickLeft = QuickSilences;
                 WriteReceivedData(RxBuffer, Xs.rxCount);
                 pos += Xs.rxCount;
                 if (r == GOTCRCW) {

@@ -214,12 +214,20 @@ int SendData()
 int ZmodemOfferFile(int infoLength)
 {
     uint8_t rh[4];
+    bool heard = false;
     for (;;) {
         SendBinaryHeader(ZFILE, zeroHeader);
         SendSubpacket(TxBuffer, static_cast<size_t>(infoLength), ZCRCW);
         for (bool readAgain = true; readAgain;) {
             readAgain = false;
-            switch (ReceiveHeader(rh)) {
+            const int header = ReceiveHeader(rh);
+            // Silence from the start to the first file's time-out: nobody is there to receive.
+            if (header == ZTIMEOUT && !heard && Xs.filesOpened <= 1 && Xs.bytesSent <= 0) {
+                Xs.noReceiver = true;
+                XferReportError("No receiver answered");
+            }
+            heard = heard || header != ZTIMEOUT;
+            switch (header) {
             case ZRINIT: {
                 int c;
                 while ((c = GetByteTx(50)) > 0) {
@@ -392,6 +400,8 @@ int SendFileList(const char *list)
 }
 }
 
+int XferSendAnswerTenths = 600;
+
 int EngineSend(int type, const char *list)
 {
     XferResetState();
@@ -427,7 +437,7 @@ int EngineSend(int type, const char *list)
         break;
     }
     Xs.protocol = type;
-    Xs.rxTimeout = 600;
+    Xs.rxTimeout = XferSendAnswerTenths;
 
     if (type == XFER_ZMODEM)
         SendHexHeader(ZRQINIT, zeroHeader);

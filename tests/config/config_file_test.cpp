@@ -381,4 +381,20 @@ TEST(ConfigFile, SavesLeftHalfDoneByAKilledCopyAreRemovedAndNothingElse)
     for (const Case &c : cases)
         EXPECT_EQ(std::filesystem::exists(dir.File(c.name)), !c.removed) << c.name;
     EXPECT_TRUE(std::filesystem::is_directory(dir.File("VR.CFG.tmp" + dead + "-5")));
+
+    // Every file's leftovers in the directory at once.
+    const Case every[] = {
+        {"VR.MAC.tmp" + dead + "-0", true},
+        {"VT100.EMU.tmp" + dead + "-3", true},
+        {"VRFON.tmp" + dead + "-0", true},
+        {"VR.MAC.tmp" + me + "-0", false},
+        {".tmp" + dead + "-0", false},
+        {"notes.tmp", false},
+        {"VR.MAC.tmp" + dead + "-x", false},
+    };
+    for (const Case &c : every)
+        WriteBytes(dir.File(c.name), {1, 2, 3});
+    EXPECT_EQ(RemoveStaleReplacementsIn(dir.Path()), 3);
+    for (const Case &c : every)
+        EXPECT_EQ(std::filesystem::exists(dir.File(c.name)), !c.removed) << c.name;
 }

@@ -288,6 +288,7 @@ namespace {
 // The demo at terminal mode, its phone book left.
 void StartAtTerminalMode(TmuxSession &tmux)
 {
+    PastTheKeySetQuestion(tmux);
     ASSERT_TRUE(tmux.WaitFor("555-0100", 20000)) << tmux.Screen();
     tmux.Keys("Escape");
     ASSERT_TRUE(tmux.WaitFor("for menu command screen")) << tmux.Screen();

@@ -12,40 +12,13 @@
 #include <vector>
 
 #include "../support/vr_program.h"
+#include "../support/vttest_line.h"
 #include "config/config_defaults.h"
 #include "config/config_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// vttest on a pty of its own; socat joins it to a second pty the program opens as COM2.
-class VttestLine {
-public:
-    explicit VttestLine(const std::string &dir) : link_(dir + "/line") {
-        pid_ = fork();
-        if (pid_ == 0) {
-            setpgid(0, 0);
-            std::string pty = "PTY,link=" + link_ + ",raw,echo=0";
-            execlp("socat", "socat", pty.c_str(), "EXEC:vttest,pty,setsid,ctty,stderr,sane",
-                   static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        for (int i = 0; i < 100 && !fs::exists(link_); ++i) usleep(50000);
-    }
-    ~VttestLine() {
-        if (pid_ > 0) {
-            kill(-pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string &Path() const { return link_; }
-    bool Ready() const { return fs::exists(link_); }
-
-private:
-    std::string link_;
-    pid_t pid_ = -1;
-};
 
 std::vector<std::string> Lines(const std::string &screen) {
     std::vector<std::string> lines;
@@ -210,10 +183,11 @@ TEST_F(Vttest, CursorMovementScreenFeaturesAndCharacterSets) {
     // 3: the special graphics set as line drawing, G0 with SI and G1 with SO alike.
     s = Choose(tmux, "3", "These are the installed character sets");
     const std::string graphics =
-        "\u2666\u2592\u25cb\u2640\u00b0\u00b1 \u2642\u2518\u2510\u250c\u2514\u253c"
+        "\u2666\u2592\u25cb\u2640  \u00b0\u00b1 \u2642\u2518\u2510\u250c\u2514\u253c"
         "\u2500\u2500\u2500\u2500\u2500\u251c\u2524\u2534\u252c\u2502\u2264\u2265\u03c0"
         "\u256a\u00a3\u00b7\u2302";
-    EXPECT_EQ(s[13], "         " + graphics + "        " + graphics);
+    // d and e (the CR and LF symbols) draw a blank each, so the rows line up.
+    EXPECT_EQ(s[13], "         " + graphics + "      " + graphics);
     EXPECT_EQ(s[5], "         `abcdefghijklmnopqrstuvwxyz{|}~\u2302      "
                     "`abcdefghijklmnopqrstuvwxyz{|}~\u2302");
     Next(tmux, "Enter choice number");

@@ -173,6 +173,23 @@ TEST_F(ScriptRun, KeysAndStringsFromTheRemoteSide)
     EXPECT_TRUE(remote_.WaitReceived("xab\b \bc\r")) << remote_.Received();
 }
 
+// A string from either side with no room ends on Escape typed here; an ESC the remote side sends
+// is only a character.
+TEST_F(ScriptRun, EscapeTypedEndsAStringFromEitherSide)
+{
+    Write("esc.cmd",
+          "say 'ready for escape'\n"
+          "s = GetStrVR('', -1)\n"
+          "say '.. ended=[' || s || ']'\n");  // the ESC shown may take the first dot
+    Start("esc.cmd");
+    ASSERT_TRUE(tmux_->WaitFor("ready for escape", 15000)) << tmux_->Screen();
+    remote_.Send("\x1b");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(tmux_->Screen().find("ended=["), std::string::npos) << tmux_->Screen();
+    tmux_->Keys("Escape");
+    EXPECT_TRUE(tmux_->WaitFor("ended=[]")) << tmux_->Screen();
+}
+
 // A command clause runs through the shell in a cleared screen; the terminal screen comes back.
 TEST_F(ScriptRun, ACommandClauseRunsThroughTheShellAndTheScreenComesBack)
 {

@@ -178,6 +178,24 @@ TEST(ProgressPipe, ASecondCopyRunsWithoutThePipeAndLeavesTheFirstOneItsSocket)
     close(client);
 }
 
+// A copy that found the pipe held does not keep asking for it (it would wake every second
+// for its whole life): the pipe stays the first copy's, and when that one ends nobody's.
+TEST(ProgressPipe, ASecondCopyDoesNotAskAgainForAPipeAnotherCopyHeld)
+{
+    ScratchDir dir("vrpipe");
+    std::string path = dir.Path() + "/VRXFER";
+    {
+        PipeServer firstCopy;
+        ASSERT_TRUE(firstCopy.Create(path));
+        EXPECT_FALSE(CreateProgressPipe(path));
+    }
+    ASSERT_FALSE(std::filesystem::exists(path)) << "the first copy has ended";
+    for (int i = 0; i < 3; ++i)
+        ServeProgressPipeOnce(0);
+    EXPECT_FALSE(std::filesystem::exists(path)) << "the second copy asked for the pipe again";
+    CloseProgressPipe();
+}
+
 TEST(ProgressPipe, ClosingAtTheEndRemovesTheSocket)
 {
     ScratchDir dir("vrpipe");

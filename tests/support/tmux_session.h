@@ -64,6 +64,12 @@ public:
         return false;
     }
 
+    // From now on, everything the program writes to its terminal is appended to path as it is.
+    void CopyOutputTo(const std::string &path)
+    {
+        Run("tmux -L " + socket_ + " pipe-pane -o -t 0 'cat >> " + path + "'");
+    }
+
     static int Run(const std::string &cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()); }
     static std::string Output(const std::string &cmd)
     {

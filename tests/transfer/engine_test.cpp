@@ -319,6 +319,8 @@ TEST(ZmodemEngine, HostileNamesStayInTheDownloadDirectory)
         {"DIR/FILE.", 0},
         {WithInfo("keep.txt", "5"), 7},
         {WithInfo("../../dl/keep.txt", "5"), 0},
+        {WithInfo(".bashrc", "5"), 0},
+        {WithInfo("sub/.profile", "5"), 0},
     };
     Pair line;
     args.fd = line.fd[1];
@@ -331,8 +333,10 @@ TEST(ZmodemEngine, HostileNamesStayInTheDownloadDirectory)
     umask(oldMask);
     EXPECT_EQ(WaitPeer(child, 120), 0);
     EXPECT_EQ(result, 0);
+    // A leading dot would make a hidden file the user does not see arrive.
     std::vector<std::string> expect = {"DIR_FILE", "abs2.txt", "ctl__[5.txt", "escape1.txt", "keep.tx0",
-                                       "keep.txt", "mode6.sh", "up4.txt", "win3.txt"};
+                                       "keep.txt", "mode6.sh", "up4.txt", "win3.txt", "_bashrc",
+                                       "_profile"};
     expect[1] = "vr-abs2.txt";
     std::sort(expect.begin(), expect.end());
     EXPECT_EQ(ListDir(dl), expect);

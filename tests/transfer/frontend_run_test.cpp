@@ -2,7 +2,11 @@
 // log lines, the Shell Error window, and the line and screen put back.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -12,6 +16,7 @@
 #include "platform/console_memory.h"
 #include "screen/console.h"
 #include "services/usage_log.h"
+#include "transfer/engine.h"
 #include "transfer/protocol_table.h"
 #include "transfer/xfer_frontend.h"
 
@@ -126,6 +131,46 @@ TEST_F(FrontEndRun, AnEmptyRowRunsNothing)
     EXPECT_EQ(ReceiveWithRow(5), -1);
     EXPECT_EQ(SendWithRow(25), -1);
     EXPECT_TRUE(Commands.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A ZMODEM upload that nothing answers ends with the reason in the window, the bell and a
+// line in the usage log, not by the window going away without a word.
+TEST_F(FrontEndRun, AZmodemUploadNobodyReceivesSaysSo)
+{
+    WriteFile(dir_ / "up.bin", RandomBytes(5000, 3));
+    ProtocolEntry &row = Config.ProtocolTable[1];
+    std::snprintf(row.Name, sizeof row.Name, "%s", "Zmodem batch");
+    std::snprintf(row.SendCommand1, sizeof row.SendCommand1, "%s", "@ZMODEM");
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);   // sv[1]: a far end that never answers
+    const int savedTenths = XferSendAnswerTenths;
+    XferSendAnswerTenths = 10;
+    int result = 0;
+    {
+        EngineOnFd line(sv[0], dir_.Path());
+        SetScriptFileList((dir_ / "up.bin").c_str());
+        std::thread upload([&] { result = SendWithRow(1); });
+        bool shown = false;
+        for (int waited = 0; waited < 300 && !shown; ++waited) {
+            for (int r = 0; r < 25 && !shown; ++r)
+                shown = console_.RowText(r).find("No receiver answered") != std::string::npos;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        console_.PushKey(0x011B);   // Esc: the message has been read
+        upload.join();
+        EXPECT_TRUE(shown) << "the window said nothing";
+    }
+    XferSendAnswerTenths = savedTenths;
+    close(sv[0]);
+    close(sv[1]);
+    EXPECT_NE(result, 0);
+    EXPECT_GE(console_.Bells(), 1);
+    const std::string log = Log();
+    EXPECT_NE(log.find("| No receiver answered\n"), std::string::npos) << log;
 }
 
 }  // namespace

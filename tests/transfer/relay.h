@@ -20,6 +20,7 @@ struct RelayFaults {
     double dropRate = 0;
     double duplicateRate = 0;
     unsigned seed = 1;
+    long flipAt = -1;           // the byte at this offset of the stream gets one bit flipped
 };
 
 class LineRelay {
@@ -74,6 +75,10 @@ private:
                     b ^= uint8_t(1 + rng_[dir]() % 255);
                     ++corrupted_;
                 }
+                if (f.flipAt >= 0 && seen_[dir]++ == f.flipAt) {
+                    b ^= 0x04;
+                    ++corrupted_;
+                }
                 out.push_back(b);
                 if (f.duplicateRate > 0 && u(rng_[dir]) < f.duplicateRate) {
                     out.push_back(b);
@@ -116,4 +121,5 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<long> corrupted_{0}, dropped_{0}, duplicated_{0};
     std::atomic<long> moved_[2] = {0, 0};
+    long seen_[2] = {0, 0};
 };

@@ -287,10 +287,10 @@ TEST(BlockEngine, HostileBlockZeroStaysInTheDownloadDirectory)
     EXPECT_EQ(ReadFile(dir / "outside.txt"), "mine");
     EXPECT_EQ(ReadFile(dl + "/up.txt"), "hello");
     EXPECT_EQ(ReadFile(dl + "/link.tx0"), "hello");
-    // Sizes that cannot be trusted: a huge one or garbage writes what came, a negative one nothing.
+    // Sizes that cannot be trusted (huge, garbage, negative) are no size: what came is written.
     EXPECT_EQ(ReadFile(dl + "/huge.bin"), "hello" + std::string(123, '\x1a'));
     EXPECT_EQ(ReadFile(dl + "/garbage.bin"), "hello" + std::string(123, '\x1a'));
-    EXPECT_EQ(ReadFile(dl + "/neg.bin"), "");
+    EXPECT_EQ(ReadFile(dl + "/neg.bin"), "hello" + std::string(123, '\x1a'));
     struct stat st;
     ASSERT_EQ(stat((dl + "/mode.sh").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0755u);

@@ -1,0 +1,35 @@
+// ZMODEM through a relay that flips bits from the sender to the receiver: our receiver beside
+// lrzsz's rz, and our sender beside sz, on the same damage (same seeds), 1 MB each.
+// bench_zmodem_damage [seeds] [MB]
+#include <cstdio>
+#include <cstdlib>
+
+#include "../tests/transfer/damaged_line.h"
+
+int main(int argc, char **argv)
+{
+    if (!LrzszInstalled()) {
+        std::printf("lrzsz is not installed\n");
+        return 0;
+    }
+    const int seeds = argc > 1 ? std::atoi(argv[1]) : 3;
+    const size_t size = size_t(argc > 2 ? std::atof(argv[2]) : 1.0) * 1024 * 1024;
+    std::printf("%-6s %4s  %9s %9s %9s  %s\n", "rate", "seed", "sz->rz", "sz->us", "us->rz",
+                "ratios (ours / lrzsz)");
+    for (double rate : {1e-4, 3e-5}) {
+        double worst[2] = {0, 0};
+        for (int seed = 1; seed <= seeds; ++seed) {
+            DamagedResult base = RunThroughDamage(DamagedRun::SZ_TO_RZ, size, rate, unsigned(seed));
+            DamagedResult recv = RunThroughDamage(DamagedRun::SZ_TO_US, size, rate, unsigned(seed));
+            DamagedResult send = RunThroughDamage(DamagedRun::US_TO_RZ, size, rate, unsigned(seed));
+            auto mark = [](const DamagedResult &r) { return r.identical ? "" : " (BAD)"; };
+            const double rr = recv.seconds / base.seconds, sr = send.seconds / base.seconds;
+            worst[0] = std::max(worst[0], rr);
+            worst[1] = std::max(worst[1], sr);
+            std::printf("%-6g %4d  %7.2fs%s %7.2fs%s %7.2fs%s  receive %.2f, send %.2f\n", rate, seed,
+                        base.seconds, mark(base), recv.seconds, mark(recv), send.seconds, mark(send), rr, sr);
+        }
+        std::printf("%-6g worst ratio: receive %.2f, send %.2f\n", rate, worst[0], worst[1]);
+    }
+    return 0;
+}
