@@ -39,8 +39,8 @@ const std::string &Stream() {
 // Finished lines are kept the way a scroll-back buffer keeps them: copied into a ring.
 char ScrollBackRing[1024][LINE_RECORDER_BYTES];
 size_t ScrollBackNext = 0;
-void KeepLine(const char *text) {
-    std::strncpy(ScrollBackRing[ScrollBackNext++ % 1024], text, LINE_RECORDER_BYTES - 1);
+void KeepLine(const char *text, size_t length) {
+    std::memcpy(ScrollBackRing[ScrollBackNext++ % 1024], text, std::min<size_t>(length, LINE_RECORDER_BYTES - 1));
 }
 
 void PrepareOurs() {

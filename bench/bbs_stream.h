@@ -103,4 +103,19 @@ inline std::string MakePlainText(size_t bytes) {
     return s;
 }
 
+// Many short lines (one to three words) and CR LF: where the cost of each scrolled line shows.
+inline std::string MakeShortLines(size_t bytes) {
+    Lcg r;
+    std::string s;
+    s.reserve(bytes + 64);
+    while (s.size() < bytes) {
+        for (int words = 1 + r.Below(3); words > 0; --words) {
+            s += Words[r.Below(int(std::size(Words)))];
+            if (words > 1) s += ' ';
+        }
+        s += "\r\n";
+    }
+    return s;
+}
+
 }  // namespace bbs

@@ -1,12 +1,17 @@
-// What a user gets from a fast stream: the real vr2os2, minicom and cat (the floor) each in an
-// 80 x 25 tmux pane, their serial device the slave side of a pty, the same stream written to the
-// master side; the clock stops when the marker at the stream's end shows in the pane. Figures:
+// What a user gets from a fast stream: the real vr2os2, picocom, minicom and cat (the floor) each
+// in an 80 x 25 tmux pane, their serial device the slave side of a pty, the same stream written to
+// the master side; the clock stops when the marker at the stream's end shows in the pane. Figures:
 // wall time, CPU time, bytes and write calls to the terminal, peak resident memory. Rounds
-// alternate which program goes first; min and median of the rounds, and vr2os2 / minicom ratios.
+// rotate which program goes first; min and median of the rounds, the ratios of vr2os2 to each
+// other program, and the load average before and after (the machine's other work shows there).
+// Streams: bulletin-board ANSI, many short lines (where the cost of a scrolled line shows), and
+// plain text.
 //
 // Usage: bench_delivered [rounds] [megabytes]       (defaults 5 and 32)
-// VR_BENCH_STREAMS=ansi or plain runs one stream only; VR_BENCH_SCREENS=dir keeps each program's
-// last screen there (to compare what the panes show).
+//        bench_delivered memory [MB ...]            (peak RSS of vr2os2; default 8 32 128)
+// VR_BENCH_STREAMS=ansi,short,plain picks streams; VR_BENCH_PEERS=picocom,minicom,cat picks the
+// programs beside vr2os2; VR_BENCH_SCREENS=dir keeps each program's last screen there.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -80,31 +85,48 @@ struct Series {
     }
 };
 
-void PrintRow(const char *what, const std::vector<double> Series::*field, std::map<Peer, Series> &all,
-              const char *fmt)
+// The programs of this run: all four unless VR_BENCH_PEERS names some ("vr2os2,picocom").
+std::vector<Peer> ChosenPeers()
 {
-    std::printf("%-22s", what);
-    for (Peer p : {PEER_VR, PEER_MINICOM, PEER_CAT}) {
+    std::vector<Peer> all = {PEER_VR, PEER_PICOCOM, PEER_MINICOM, PEER_CAT}, chosen;
+    const char *only = std::getenv("VR_BENCH_PEERS");
+    for (Peer p : all)
+        if (!only || p == PEER_VR || std::strstr(only, PeerName(p)))
+            chosen.push_back(p);
+    return chosen;
+}
+
+void PrintRow(const char *what, const std::vector<double> Series::*field, std::map<Peer, Series> &all,
+              const std::vector<Peer> &peers, const char *fmt)
+{
+    std::printf("%-20s", what);
+    for (Peer p : peers) {
         const std::vector<double> &v = all[p].*field;
         char a[32], b[32];
         std::snprintf(a, sizeof a, fmt, Min(v));
         std::snprintf(b, sizeof b, fmt, Median(v));
-        std::printf("%9s %9s", a, b);
+        std::printf(" %8s %8s", a, b);
     }
-    double vr = Median(all[PEER_VR].*field), mc = Median(all[PEER_MINICOM].*field);
-    double vrMin = Min(all[PEER_VR].*field), mcMin = Min(all[PEER_MINICOM].*field);
-    std::printf("   %6.2f %6.2f\n", mc > 0 ? vr / mc : 0.0, mcMin > 0 ? vrMin / mcMin : 0.0);
+    std::printf("  ");
+    const double vr = Median(all[PEER_VR].*field), vrMin = Min(all[PEER_VR].*field);
+    for (Peer p : peers) {
+        if (p == PEER_VR) continue;
+        const double m = Median(all[p].*field), mn = Min(all[p].*field);
+        std::printf(" %6.2f %6.2f", m > 0 ? vr / m : 0.0, mn > 0 ? vrMin / mn : 0.0);
+    }
+    std::printf("\n");
 }
 
-void RunStream(const char *label, const std::string &stream, int rounds, const std::string &vrDir,
-               const std::string &mcDir, const std::string &catDir)
+void RunStream(const char *label, const std::string &stream, int rounds, const std::string &dir)
 {
+    const std::vector<Peer> peers = ChosenPeers();
     std::map<Peer, Series> all;
+    const std::string loadBefore = LoadAverage();
     for (int round = 0; round < rounds; ++round) {
-        std::vector<Peer> order = round % 2 ? std::vector<Peer>{PEER_MINICOM, PEER_VR, PEER_CAT}
-                                            : std::vector<Peer>{PEER_VR, PEER_MINICOM, PEER_CAT};
+        // Each round starts with another program, so none always runs first.
+        std::vector<Peer> order = peers;
+        std::rotate(order.begin(), order.begin() + round % order.size(), order.end());
         for (Peer p : order) {
-            const std::string &dir = p == PEER_VR ? vrDir : p == PEER_MINICOM ? mcDir : catDir;
             Sample s = RunOnce(p, stream, dir, label);
             if (!s.ok) continue;
             all[p].Add(s);
@@ -112,34 +134,69 @@ void RunStream(const char *label, const std::string &stream, int rounds, const s
                          label, round + 1, PeerName(p), s.wall, s.cpu, s.bytes / 1e6, s.writes, s.peakRssMb);
         }
     }
-    std::printf("\n%s stream, %.1f MB, %d rounds       vr2os2 (min, median)  minicom (min, median)  "
-                "cat (min, median)   vr/minicom (median, min)\n",
-                label, double(stream.size()) / 1e6, rounds);
-    PrintRow("wall time (s)", &Series::wall, all, "%.2f");
-    PrintRow("CPU time (s)", &Series::cpu, all, "%.2f");
-    PrintRow("written to tty (MB)", &Series::bytes, all, "%.2f");
-    PrintRow("write calls", &Series::writes, all, "%.0f");
-    PrintRow("peak RSS (MB)", &Series::rss, all, "%.1f");
+    const double mb = double(stream.size()) / 1e6;
+    std::printf("\n%s stream, %.1f MB, %d rounds; load average %s before, %s after\n", label, mb, rounds,
+                loadBefore.c_str(), LoadAverage().c_str());
+    std::printf("%-20s", "(min, median)");
+    for (Peer p : peers)
+        std::printf(" %17s", PeerName(p));
+    std::printf("  ");
+    for (Peer p : peers)
+        if (p != PEER_VR)
+            std::printf("  vr/%-8s", PeerName(p));
+    std::printf(" (median, min)\n");
+    PrintRow("wall time (s)", &Series::wall, all, peers, "%.2f");
+    PrintRow("CPU time (s)", &Series::cpu, all, peers, "%.2f");
+    PrintRow("written to tty (MB)", &Series::bytes, all, peers, "%.2f");
+    PrintRow("write calls", &Series::writes, all, peers, "%.0f");
+    PrintRow("peak RSS (MB)", &Series::rss, all, peers, "%.1f");
+    std::printf("%-20s %8.3f %8.3f\n", "vr2os2 CPU s per MB", Min(all[PEER_VR].cpu) / mb, Median(all[PEER_VR].cpu) / mb);
+}
+
+// Peak resident memory of vr2os2 (default scroll-back) after streams of growing size.
+void RunMemory(const std::vector<double> &sizes, const std::string &dir)
+{
+    std::printf("\nmemory after a stream (plain text), load average %s\n", LoadAverage().c_str());
+    std::printf("%-12s %12s %12s %12s\n", "stream (MB)", "peak RSS (MB)", "wall (s)", "CPU (s)");
+    std::string tail = "\r\n" + Marker + "\r\n";
+    for (double mb : sizes) {
+        Sample s = RunOnce(PEER_VR, bbs::MakePlainText(size_t(mb * 1e6)) + tail, dir, "memory");
+        std::printf("%-12.0f %12.1f %12.2f %12.2f\n", mb, s.peakRssMb, s.wall, s.cpu);
+        std::fflush(stdout);
+    }
 }
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
+    if (Run("command -v tmux") != 0 || Run("command -v minicom") != 0 || Run("command -v picocom") != 0) {
+        std::fprintf(stderr, "tmux, minicom and picocom are needed (scripts/setup.sh installs them)\n");
+        return 1;
+    }
+    std::string dir = ScratchDir("vrdeliv");
+    if (argc > 1 && std::strcmp(argv[1], "memory") == 0) {
+        std::vector<double> sizes;
+        for (int i = 2; i < argc; ++i)
+            sizes.push_back(std::atof(argv[i]));
+        if (sizes.empty())
+            sizes = {8, 32, 128};
+        RunMemory(sizes, dir);
+        std::filesystem::remove_all(dir);
+        return 0;
+    }
     int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     double megabytes = argc > 2 ? std::atof(argv[2]) : 32;
     const char *only = std::getenv("VR_BENCH_STREAMS");
-    if (Run("command -v tmux") != 0 || Run("command -v minicom") != 0) {
-        std::fprintf(stderr, "tmux and minicom are needed (scripts/setup.sh installs them)\n");
-        return 1;
-    }
-    std::string vrDir = ScratchDir("vrdeliv"), mcDir = ScratchDir("vrdeliv"), catDir = ScratchDir("vrdeliv");
     size_t bytes = size_t(megabytes * 1e6);
     std::string tail = "\x1b[0m\r\n" + Marker + "\r\n";
-    if (!only || std::strcmp(only, "ansi") == 0)
-        RunStream("ANSI", bbs::MakeStream(bytes) + tail, rounds, vrDir, mcDir, catDir);
-    if (!only || std::strcmp(only, "plain") == 0)
-        RunStream("plain", bbs::MakePlainText(bytes) + tail, rounds, vrDir, mcDir, catDir);
-    for (const std::string &d : {vrDir, mcDir, catDir}) std::filesystem::remove_all(d);
+    auto wanted = [&](const char *name) { return !only || std::strstr(only, name); };
+    if (wanted("ansi"))
+        RunStream("ANSI", bbs::MakeStream(bytes) + tail, rounds, dir);
+    if (wanted("short"))
+        RunStream("short-lines", bbs::MakeShortLines(bytes) + tail, rounds, dir);
+    if (wanted("plain"))
+        RunStream("plain", bbs::MakePlainText(bytes) + tail, rounds, dir);
+    std::filesystem::remove_all(dir);
     return 0;
 }

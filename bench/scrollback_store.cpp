@@ -60,7 +60,7 @@ struct PlainLine {
 PlainLine *plainOldest, *plainNewest;
 long plainCount;
 
-void PlainAppend(const char *text)
+void PlainAppend(const char *text, size_t)
 {
     auto *l = static_cast<PlainLine *>(std::malloc(sizeof(PlainLine)));
     l->text = strdup(text);

@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "load_average.h"
+
 namespace peers {
 
 inline void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -146,8 +148,16 @@ inline ProcFigures ReadFigures(int pid) {
 inline bool Alive(int pid) { return pid > 0 && kill(pid, 0) == 0; }
 
 // The terminal programs compared.
-enum Peer { PEER_VR, PEER_MINICOM, PEER_CAT };
-inline const char *PeerName(Peer p) { return p == PEER_VR ? "vr2os2" : p == PEER_MINICOM ? "minicom" : "cat"; }
+enum Peer { PEER_VR, PEER_MINICOM, PEER_PICOCOM, PEER_CAT };
+inline const char *PeerName(Peer p) {
+    switch (p) {
+    case PEER_VR: return "vr2os2";
+    case PEER_MINICOM: return "minicom";
+    case PEER_PICOCOM: return "picocom";
+    default: return "cat";
+    }
+}
+
 
 // One terminal program in an 80 x 25 pane of its own tmux server, its device the line's slave.
 class PeerPane {
@@ -169,6 +179,8 @@ public:
                 << "pu stopbits         1\npu rtscts           No\npu minit            \n"
                 << "pu mreset           \npu mhangup          \n";
             command = "exec env HOME=" + dir + " minicom -o -w -c on -R CP437 -D " + line.Path();
+        } else if (peer == PEER_PICOCOM) {
+            command = "exec picocom -b 115200 " + line.Path();
         } else {
             command = "exec cat " + line.Path();
         }
@@ -199,6 +211,8 @@ public:
             if (!WaitFor("for menu command screen", 15000)) return false;
         } else if (peer == PEER_MINICOM) {
             if (!WaitFor("CTRL-A Z for help", 15000)) return false;
+        } else if (peer == PEER_PICOCOM) {
+            if (!WaitFor("Terminal ready", 15000)) return false;
         }
         SleepMs(500);
         return Alive(pid_);

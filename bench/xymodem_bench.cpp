@@ -1,8 +1,11 @@
 // XMODEM-1K and YMODEM throughput beside lrzsz on the same link: the sender's pty and the
 // receiver's pty joined by a relay, unthrottled and at 11,520 bytes/s (115200 bit/s).
-// Our engine runs as a process on a pty exactly where sx/rx or sb/rb would.
-// Prints the time until the receiver is done and the ratio lrzsz / ours (above 1: we are faster).
+// Our engine runs as a process on a pty exactly where sx/rx or sb/rb would, the way the program
+// runs it: COM1 opened on the pty's slave, the port reader and the receive queue in the path.
+// Prints the min and median time until the receiver is done, the ratio lrzsz / ours of the
+// medians (above 1: we are faster) and the load average.
 //   bench_xymodem_bench [MB for the unthrottled runs, default 4] [bytes for the throttled runs]
+//                       [rounds, default 3]
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,11 +23,12 @@
 #include <vector>
 
 #include "../tests/transfer/relay.h"
+#include "load_average.h"
+#include "our_port.h"
 #include "raw_pty.h"
 #include "config/config_record.h"
+#include "port/comm_port.h"
 #include "transfer/engine.h"
-#include "transfer/line_io.h"
-#include "transfer/xfer_line.h"
 #include "transfer/xfer_run.h"
 #include "transfer/xfer_state.h"
 
@@ -37,7 +42,7 @@ struct End {
     bool sending;
 };
 
-pid_t Start(const End &e, int fd, const std::string &cwd, const std::string &file)
+pid_t Start(const End &e, int fd, const std::string &slavePath, const std::string &cwd, const std::string &file)
 {
     pid_t pid = fork();
     if (pid != 0)
@@ -60,8 +65,7 @@ pid_t Start(const End &e, int fd, const std::string &cwd, const std::string &fil
         execvp(args[0], args.data());
         _exit(127);
     }
-    FdLine line(fd);
-    XferAttachLine(&line);
+    OpenCom1On(slavePath);
     std::snprintf(Config.DownloadDir, sizeof Config.DownloadDir, "%s", cwd.c_str());
     std::string path = cwd + "/" + file;
     int r = XferRecoveryPoint(e.sending ? EngineSend : EngineReceive, e.type, path.c_str());
@@ -81,8 +85,8 @@ double Run(const End &sender, const End &receiver, const std::string &base, cons
     clean.bytesPerSecond = rate;
     LineRelay relay(a.master, b.master, clean, clean);
     auto start = Clock::now();
-    pid_t rx = Start(receiver, b.slave, dst, "f.bin");
-    pid_t tx = Start(sender, a.slave, src, "f.bin");
+    pid_t rx = Start(receiver, b.slave, b.SlavePath(), dst, "f.bin");
+    pid_t tx = Start(sender, a.slave, a.SlavePath(), src, "f.bin");
     int st = 0;
     waitpid(rx, &st, 0);
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -114,6 +118,7 @@ int main(int argc, char **argv)
     signal(SIGPIPE, SIG_IGN);
     long mb = argc > 1 ? std::atol(argv[1]) : 4;
     long slowBytes = argc > 2 ? std::atol(argv[2]) : 65536;
+    int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
     char tmpl[] = "/tmp/vr-xybench-XXXXXX";
     std::string base = mkdtemp(tmpl);
 
@@ -130,27 +135,36 @@ int main(int argc, char **argv)
     };
     for (long rate : {0L, 11520L}) {
         std::string data = Random(rate ? size_t(slowBytes) : size_t(mb) * 1024 * 1024);
+        const int reps = rate ? std::max(1, rounds / 2) : rounds;
         if (rate)
-            std::printf("\nThrough a relay throttled to %ld bytes/s, %zu bytes; best of two\n", rate, data.size());
+            std::printf("\nThrough a relay throttled to %ld bytes/s, %zu bytes; %d rounds\n", rate, data.size(), reps);
         else
-            std::printf("Through an unthrottled relay, %zu bytes; best of three\n", data.size());
-        std::printf("%-10s %-16s %9s %9s %6s %4s\n", "protocol", "run", "seconds", "KB/s", "ratio", "ok");
+            std::printf("Through an unthrottled relay, %zu bytes; %d rounds; load average %s\n", data.size(), reps,
+                        LoadAverage().c_str());
+        std::printf("%-10s %-16s %9s %9s %9s %6s %4s\n", "protocol", "run", "min s", "median s", "KB/s med",
+                    "ratio", "ok");
         for (const Proto &p : protos) {
-            struct Row { const char *name; const End &s, &r; double best; bool ok; };
-            Row rows[] = {{"lrzsz -> lrzsz", p.lrzszSend, p.lrzszReceive, 1e9, true},
-                          {"ours -> lrzsz", p.oursSend, p.lrzszReceive, 1e9, true},
-                          {"lrzsz -> ours", p.lrzszSend, p.oursReceive, 1e9, true}};
-            // The machine is shared: runs are interleaved and the fastest of each kept.
-            for (int rep = 0; rep < (rate ? 2 : 3); ++rep)
+            struct Row { const char *name; const End &s, &r; std::vector<double> times; bool ok; };
+            Row rows[] = {{"lrzsz -> lrzsz", p.lrzszSend, p.lrzszReceive, {}, true},
+                          {"ours -> lrzsz", p.oursSend, p.lrzszReceive, {}, true},
+                          {"lrzsz -> ours", p.lrzszSend, p.oursReceive, {}, true}};
+            // The machine is shared: runs are interleaved.
+            for (int rep = 0; rep < reps; ++rep)
                 for (Row &r : rows) {
                     bool ok;
-                    double s = Run(r.s, r.r, base, data, rate, p.padded, ok);
-                    r.best = std::min(r.best, s);
+                    r.times.push_back(Run(r.s, r.r, base, data, rate, p.padded, ok));
                     r.ok = r.ok && ok;
                 }
-            for (Row &r : rows)
-                std::printf("%-10s %-16s %9.2f %9.1f %6.2f %4s\n", p.name, r.name, r.best,
-                            double(data.size()) / 1024 / r.best, rows[0].best / r.best, r.ok ? "yes" : "NO");
+            auto median = [](std::vector<double> v) {
+                std::sort(v.begin(), v.end());
+                return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+            };
+            for (Row &r : rows) {
+                const double med = median(r.times);
+                std::printf("%-10s %-16s %9.2f %9.2f %9.1f %6.2f %4s\n", p.name, r.name,
+                            *std::min_element(r.times.begin(), r.times.end()), med,
+                            double(data.size()) / 1024 / med, median(rows[0].times) / med, r.ok ? "yes" : "NO");
+            }
             std::fflush(stdout);
         }
     }

@@ -32,6 +32,8 @@
 #include <vector>
 
 #include "../tests/transfer/relay.h"
+#include "load_average.h"
+#include "our_port.h"
 #include "raw_pty.h"
 #include "config/config_record.h"
 #include "port/comm_port.h"
@@ -159,18 +161,9 @@ std::string Random(size_t n, unsigned seed)
     return s;
 }
 
-// Our end of the line: COM1 on the slave side of a pty, the port reader running.
 void OpenOurPort(const Pty &pty)
 {
-    setenv("VR_COM1", pty.SlavePath().c_str(), 1);
-    Config.Port = 1;
-    Config.Speed = 115200;
-    Config.Parity = 0;
-    Config.DataBits = 8;
-    Config.StopBits = 1;
-    Config.IgnoreCarrier = 0;
-    OpenPort(1, 115200, 0, 8, 1);
-    StartPortReader();
+    OpenCom1On(pty.SlavePath());
 }
 
 void CloseOurPort()
@@ -302,7 +295,7 @@ int main(int argc, char **argv)
     WriteFile(src + "/slow.bin", Random(size_t(slowKb) * 1024, 2));
 
     std::printf("ZMODEM, ours through CommPort vs lrzsz on the same line (pty: one pty pair; relay: sender -> pty -> "
-                "relay -> pty -> receiver), %d rounds alternating\n", rounds);
+                "relay -> pty -> receiver), %d rounds alternating; load average %s\n", rounds, LoadAverage().c_str());
     std::printf("%-28s %9s %9s %9s %9s %9s %9s %9s %4s\n", "run", "lrzsz min", "lrzsz med", "ours min", "ours med",
                 "ratio min", "ratio med", "CPU ratio", "ok");
     bool ok = true;

@@ -9,8 +9,9 @@ PACKAGES=(
   regina-rexx libregina3-dev
   libfltk1.3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libvterm-dev libcrypt-dev
+  libvterm-dev libcrypt-dev libssh-dev
   lrzsz ckermit tmux socat vttest minicom
+  openssh-server openssh-client
   xvfb xauth imagemagick
 )
 

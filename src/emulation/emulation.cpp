@@ -11,6 +11,7 @@
 #include "emulation/ansi.h"
 #include "emulation/quorix.h"
 #include "emulation/vt100.h"
+#include "emulation/vt100_settings.h"
 #include "emulation/tty.h"
 #include "platform/sync.h"
 #include "port/comm_port.h"
@@ -177,3 +178,23 @@ int EmulationNothing() { return 0; }
 void EmulationNoSetup() {}
 int EmulationKeyUnchanged(int key) { return key; }
 void EmulationRefresh() { TermPaint(); }
+
+void ResetEmulationState()
+{
+    EmulationOps.store(nullptr);
+    AnsiEmu = AnsiState{};
+    QuorixEmu = AnsiState{};
+    QuorixRemoteKeyboard = 0;
+    Vt100Emu = Vt100State{};
+    Vt100Settings = Vt100SettingsRecord{};
+    EmulationBeep = CommonBeep;
+    EmulationSendPaced = SendReply;
+    {
+        std::lock_guard<std::mutex> hold(BellBudgetLock);
+        BellBudget = FloodBudget{BELL_GAP_MS, 1000};
+    }
+    // The reply budget and the replies owed of the calling thread.
+    PacedReplyBudget = FloodBudget{1000, 250};
+    RepliesOwed.clear();
+    RepliesOwedBytes = 0;
+}

@@ -69,6 +69,10 @@ struct FloodBudget {
 extern void (*EmulationBeep)();
 extern void (*EmulationSendPaced)(const char *s);
 
+// Every emulation's state fresh, none selected, the bell and the reply sender the program's, their
+// flood budgets full (the reply budget of the calling thread).
+void ResetEmulationState();
+
 // Operations shared by rows.
 int EmulationAutoWrapOn();      // Start of TTY and ANSI: wrap on for the screen and the recorder
 int EmulationNothing();         // a Start/Stop that has nothing to do

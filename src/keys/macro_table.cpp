@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include "config/byte_codec.h"
+#include "keys/translate_tables.h"
 
 static_assert(sizeof(MacroRecord::name) == MR_TEXT - MR_NAME &&
               sizeof(MacroRecord::text) == MR_KEY_CODE - MR_TEXT);
@@ -40,4 +41,11 @@ void DecodeMacroRecord(MacroRecord &m, const uint8_t *in)
     GetSlot(m.name, in + MR_NAME, MacroNameSize);
     GetSlot(m.text, in + MR_TEXT, MacroTextSize);
     m.keyCode = static_cast<uint16_t>(GetI16(in + MR_KEY_CODE));
+}
+
+void ResetKeysState()
+{
+    MacroCount = 0;
+    for (int i = 0; i < TranslateTableSize; i++)
+        InputTranslateTable[i] = OutputTranslateTable[i] = static_cast<uint16_t>(i);
 }

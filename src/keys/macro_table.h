@@ -24,6 +24,9 @@ void DecodeMacroRecord(MacroRecord &m, const uint8_t *in);
 extern MacroRecord MacroTable[MacroTableSize];
 extern int MacroCount;
 
+// No macros and translate tables that change nothing: as at start, before the files are read.
+void ResetKeysState();
+
 // First record bound to the key code, or null.
 MacroRecord *FindMacroForKey(int key);
 // First record with this key name, compared without regard to case, or null.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <pwd.h>
 #include <cstring>
 #include <strings.h>
 #include <sys/stat.h>
@@ -75,4 +76,15 @@ std::string PipePath(const char *pipeName)
         if (IsSeparator(c))
             c = '_';
     return PipeDirectory() + "/" + leaf;
+}
+
+std::string UserLoginName()
+{
+    for (const char *name : {"USER", "LOGNAME"}) {
+        const char *value = std::getenv(name);
+        if (value && *value)
+            return value;
+    }
+    const passwd *entry = getpwuid(getuid());
+    return entry && entry->pw_name ? entry->pw_name : "";
 }

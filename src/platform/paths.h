@@ -17,3 +17,7 @@ int EnsurePipeDirectory();
 // Separators inside NAME become '_' so a name can never leave the directory.
 // Returns "" for an empty or unusable name.
 std::string PipePath(const char *pipeName);
+
+// The name the user logged in with: $USER or $LOGNAME, else the password database's entry for
+// our user id; "" when none is known.
+std::string UserLoginName();

@@ -118,3 +118,12 @@ void ReleaseSocketPath(const char *path, int lockFd)
         close(lockFd);
     }
 }
+
+int ReadUrgentByte(int fd, unsigned char &byte)
+{
+    long n = recv(fd, &byte, 1, MSG_OOB | MSG_DONTWAIT);
+    if (n == 1)
+        return 1;
+    // EINVAL: no urgent byte is pending (or it was already read).
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINVAL) ? 0 : -1;
+}

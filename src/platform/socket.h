@@ -22,3 +22,7 @@ int ClaimSocketPath(const char *path, bool &inUse);
 
 // Removes the socket at path and the lock taken by ClaimSocketPath, and closes lockFd.
 void ReleaseSocketPath(const char *path, int lockFd);
+
+// Reads the urgent (out-of-band) byte a TCP peer sent, without waiting: 1 when one was read,
+// 0 when there is none (yet), -1 on error.
+int ReadUrgentByte(int fd, unsigned char &byte);

@@ -5,9 +5,10 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
+#include <fcntl.h>
 #include <unistd.h>
 
-int SpawnOnDescriptor(const std::vector<std::string> &argv, int fd)
+int SpawnOnDescriptor(const std::vector<std::string> &argv, int fd, int extraFd)
 {
     if (argv.empty() || fd < 0)
         return -1;
@@ -31,8 +32,18 @@ int SpawnOnDescriptor(const std::vector<std::string> &argv, int fd)
     // dup2 clears close-on-exec on the copies; the original goes with the exec.
     if (dup2(fd, STDIN_FILENO) < 0 || dup2(fd, STDOUT_FILENO) < 0)
         _exit(127);
-    if (fd > STDOUT_FILENO)
+    constexpr int ExtraSlot = 3;
+    if (fd > STDOUT_FILENO && fd != ExtraSlot)
         close(fd);
+    if (extraFd == ExtraSlot) {
+        if (fcntl(extraFd, F_SETFD, 0) < 0)
+            _exit(127);
+    } else if (extraFd >= 0) {
+        if (dup2(extraFd, ExtraSlot) < 0)
+            _exit(127);
+    } else if (fd == ExtraSlot) {
+        close(fd);
+    }
     execv(args[0], args.data());
     _exit(127);
 }

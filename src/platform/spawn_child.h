@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-// Starts argv[0] (a path, not searched) with argv. The process id, or -1.
-int SpawnOnDescriptor(const std::vector<std::string> &argv, int fd);
+// Starts argv[0] (a path, not searched) with argv. extraFd, when given, becomes the child's
+// descriptor 3. The process id, or -1.
+int SpawnOnDescriptor(const std::vector<std::string> &argv, int fd, int extraFd = -1);
 
 // True once pid has ended (and is reaped); never waits.
 bool ChildEnded(int pid);

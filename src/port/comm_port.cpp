@@ -19,7 +19,6 @@ CommLink CommPort;
 const SerialOps *SerialBackend = &TermiosSerial;
 const SerialOps *PipeBackend = &PipeSerial;
 void (*PortSleep)(int ms) = SleepMs;
-void (*PortLocalEcho)(uint8_t typed) = nullptr;
 
 SerialDevice LinkDevice;
 std::shared_mutex LinkLock;
@@ -397,4 +396,11 @@ void FlushPort()
     // Bounded, so that a peer that never stops sending cannot keep us here.
     for (int round = 0; round < 64 && PollReceived() > 0; ++round)
         LinkQueue.Clear();
+}
+
+void ResetPortState()
+{
+    SerialBackend = &TermiosSerial;
+    PipeBackend = &PipeSerial;
+    PortSleep = SleepMs;
 }

@@ -33,9 +33,9 @@ extern const SerialOps *SerialBackend;   // COM1-COM8, TermiosSerial by default
 extern const SerialOps *PipeBackend;     // port 9, PipeSerial by default
 // Every pause the link makes (pacing, DTR drop, break, CTS wait) goes through this.
 extern void (*PortSleep)(int ms);
-// Local echo of a typed byte, up into the session, which shows it through the active
-// emulation: set by WireProgram.
-extern void (*PortLocalEcho)(uint8_t typed);
+
+// The real back ends and sleep again (tests put fakes there); an open port stays open.
+void ResetPortState();
 
 // Opening and settings. Settings that are not arguments come from Config (RtsCts, PipeName).
 void OpenPort(int port, long speed, int parity, int dataBits, int stopBits);
@@ -81,17 +81,17 @@ int ReadReceived(uint8_t *buf, int n);
 int ReceiveByte();               // waits for a byte; 0-255
 // Waits until received bytes are queued or ms pass (ms < 0: no limit); the queued count.
 int WaitReceived(int ms);
-// The queue's bound, and the most bytes it held at once since the reset.
+// The queue's bound, the most bytes it held at once and the number of reads that filled it
+// since the reset.
 long ReceiveQueueCapacity();
 long ReceiveQueueHighWater();
+long ReceiveQueueAppends();
 void ResetReceiveQueueHighWater();
 
 // Sending.
 void SendByte(uint8_t b);
 void SendByteRaw(uint8_t b);
 void SendBlock(const uint8_t *buf, size_t n);
-void SendKey(uint8_t b);          // a typed byte: dropped under XOFF, else echoed and sent
-void SendTypedByte(uint8_t b);    // the same, for a caller that looked at the XOFF hold itself
 void SendCr();
 void SendPaced(const char *s);
 // SendPaced for a line whose far end may have stopped reading: when the line takes nothing for

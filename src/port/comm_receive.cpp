@@ -1,9 +1,9 @@
 // The receive side: pumping the device into the receive queue, the port reader, and the
 // consumers' operations on the queue.
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 #include "platform/sync.h"
 #include "port/comm_device.h"
@@ -24,8 +24,12 @@ bool TakePumpGate()
     return PumpGate.try_lock();
 }
 
-// Largest single read; a bogus count from the device cannot make us allocate without bound.
-constexpr long MaxChunk = 256 * 1024;
+// Reads go into this block (its owner is whoever holds PumpGate) and are copied into the
+// queue: nothing is allocated per read, and a read asks for at least a queue's ReadBlock.
+constexpr size_t ReadBlockSize = 16 * 1024;
+uint8_t ReadBlock[ReadBlockSize];
+// The last read filled all it asked for, so more is likely waiting (set under PumpGate).
+std::atomic<bool> LastReadFilled{false};
 
 std::mutex StateMutex;
 std::condition_variable StateChanged;
@@ -58,12 +62,21 @@ constexpr long PipeGone = -2, DeviceGone = -3;
 
 long PumpDevice()
 {
-    std::vector<uint8_t> chunk;
+    // No room worth a read: what stays behind waits in the device.
+    const size_t room = LinkQueue.ReaderRoom();
+    if (room == 0)
+        return 0;
     uint64_t opening = 0;
+    const size_t want = room < ReadBlockSize ? room : ReadBlockSize;
+    LastReadFilled = false;
     long got = WithLink([&](SerialDevice &d, const SerialOps &ops) -> long {
         opening = LinkOpenings;
         if (CommPort.IsPipe && !CommPort.PipeUp)
             return 0;
+        long n = ops.read(d, ReadBlock, want);
+        if (n > 0)
+            return n;
+        // Nothing came: find out whether the far end went away.
         long count = 0;
         int r = ops.waiting(d, &count);
         if (r == SERIAL_PEER_GONE) {
@@ -72,16 +85,7 @@ long PumpDevice()
             CommPort.PipeUp = 0;
             return PipeGone;
         }
-        if (r != SERIAL_OK || count <= 0)
-            return 0;
-        // Never more than the queue has room for: what stays behind waits in the device.
-        long room = static_cast<long>(LinkQueue.Room());
-        if (count > room)
-            count = room;
-        if (count <= 0)
-            return 0;
-        chunk.resize(static_cast<size_t>(count < MaxChunk ? count : MaxChunk));
-        return ops.read(d, chunk.data(), chunk.size());
+        return 0;
     });
     if (got == PipeGone) {
         NoteLinkStateChange();
@@ -93,8 +97,8 @@ long PumpDevice()
     }
     if (got <= 0)
         return 0;
-    chunk.resize(static_cast<size_t>(got));
-    LinkQueue.Append(std::move(chunk));
+    LinkQueue.Append(ReadBlock, static_cast<size_t>(got));
+    LastReadFilled = static_cast<size_t>(got) == want;
     return got;
 }
 
@@ -136,6 +140,7 @@ void PortReaderLoop()
         std::lock_guard<std::mutex> lock(StateMutex);
         ++ReadersRunning;
     }
+    bool lastFilled = false;
     for (;;) {
         uint64_t seen;
         {
@@ -150,24 +155,31 @@ void PortReaderLoop()
                 continue;
             seen = StateSerial;
         }
-        // A full queue: read nothing until the consumer makes room, so that the device's
-        // buffer fills and flow control holds the sender back.
-        if (LinkQueue.Room() == 0) {
+        // A full queue: read nothing until the consumer has emptied half of it, so that the
+        // device's buffer fills and flow control holds the sender back meanwhile.
+        if (LinkQueue.ReaderRoom() == 0) {
             LinkQueue.WaitForRoom(1000);
             continue;
         }
-        // Blocks in poll() until bytes arrive, the line hangs up or someone wakes us (closing,
-        // suspending and stopping all do): an idle link costs no wake-ups.
-        long ready = WithLink([](SerialDevice &d, const SerialOps &ops) { return ops.waitInput(d, -1); });
-        if (ready < 0) {
-            NapUnlessChanged(seen, 100);
-            continue;
+        // After a read that filled its block more is likely waiting: read again before asking
+        // poll(). A shorter read took all there was.
+        if (!lastFilled) {
+            // Blocks in poll() until bytes arrive, the line hangs up or someone wakes us
+            // (closing, suspending and stopping all do): an idle link costs no wake-ups.
+            long ready = WithLink([](SerialDevice &d, const SerialOps &ops) { return ops.waitInput(d, -1); });
+            if (ready < 0) {
+                NapUnlessChanged(seen, 100);
+                continue;
+            }
+            const bool moved = PumpPort() > 0;
+            lastFilled = moved && LastReadFilled;
+            // Readable but nothing came (a hung-up line keeps poll() returning): fall back to
+            // looking every 100 ms instead of spinning.
+            if (ready > 0 && !moved)
+                NapUnlessChanged(seen, 100);
+        } else {
+            lastFilled = PumpPort() > 0 && LastReadFilled;
         }
-        long moved = PumpPort();
-        // Readable but nothing came (a hung-up line keeps poll() returning): fall back to
-        // looking every 100 ms instead of spinning.
-        if (ready > 0 && moved <= 0)
-            NapUnlessChanged(seen, 100);
     }
     {
         std::lock_guard<std::mutex> lock(StateMutex);
@@ -240,6 +252,7 @@ int ReceivedCount() { return static_cast<int>(LinkQueue.Count()); }
 
 long ReceiveQueueCapacity() { return static_cast<long>(ReceiveQueue::DefaultCapacity); }
 long ReceiveQueueHighWater() { return static_cast<long>(LinkQueue.HighWater()); }
+long ReceiveQueueAppends() { return static_cast<long>(LinkQueue.Appends()); }
 void ResetReceiveQueueHighWater() { LinkQueue.ResetHighWater(); }
 
 int PollReceived()

@@ -66,19 +66,6 @@ void SendBlock(const uint8_t *buf, size_t n)
         Write(buf, n);
 }
 
-void SendKey(uint8_t b)
-{
-    if (!HeldByXoff())
-        SendTypedByte(b);
-}
-
-void SendTypedByte(uint8_t b)
-{
-    if (Config.Echo && PortLocalEcho)
-        PortLocalEcho(b);
-    Write(&b, 1);
-}
-
 void SendCr() { SendByte('\r'); }
 
 namespace {

@@ -1,48 +1,65 @@
 #include "port/receive_queue.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
-void ReceiveQueue::Append(std::vector<uint8_t> &&chunk)
+ReceiveQueue::ReceiveQueue(size_t capacity)
+    : capacity_(capacity ? capacity : 1),
+      minRead_(std::max<size_t>(1, std::min(ReadBlock, capacity_ / 2))),
+      // Pages the queue never reaches are never touched, so a quiet link costs no memory.
+      ring_(new uint8_t[capacity_])
 {
-    if (chunk.empty())
-        return;
+}
+
+size_t ReceiveQueue::Append(const uint8_t *data, size_t n)
+{
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        queued_ += chunk.size();
-        if (queued_ > highWater_)
-            highWater_ = queued_;
-        totalReceived_ += chunk.size();
-        chunks_.push_back(std::move(chunk));
+        n = std::min(n, capacity_ - queued_);
+        if (n == 0)
+            return 0;
+        size_t tail = head_ + queued_;
+        if (tail >= capacity_)
+            tail -= capacity_;
+        const size_t first = std::min(n, capacity_ - tail);
+        std::memcpy(ring_.get() + tail, data, first);
+        std::memcpy(ring_.get(), data + first, n - first);
+        queued_ += n;
+        highWater_ = std::max(highWater_, queued_);
+        totalReceived_ += n;
+        ++appends_;
     }
     arrived_.notify_all();
+    return n;
+}
+
+// The producer is let go once the queue holds no more than half.
+void ReceiveQueue::DrainedLocked()
+{
+    if (held_ && queued_ <= capacity_ / 2) {
+        held_ = false;
+        ++releases_;
+        if (producersWaiting_ > 0)
+            drained_.notify_all();
+    }
 }
 
 size_t ReceiveQueue::Read(uint8_t *buf, size_t n)
 {
-    size_t copied = 0;
-    std::vector<std::vector<uint8_t>> spent;  // freed after the lock is dropped
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        while (copied < n && !chunks_.empty()) {
-            std::vector<uint8_t> &head = chunks_.front();
-            size_t take = head.size() - readPos_;
-            if (take > n - copied)
-                take = n - copied;
-            std::memcpy(buf + copied, head.data() + readPos_, take);
-            copied += take;
-            readPos_ += take;
-            queued_ -= take;
-            if (readPos_ == head.size()) {
-                spent.push_back(std::move(head));
-                chunks_.pop_front();
-                readPos_ = 0;
-            }
-        }
-    }
-    if (copied > 0)
-        drained_.notify_all();
-    return copied;
+    std::lock_guard<std::mutex> lock(mutex_);
+    n = std::min(n, queued_);
+    const size_t first = std::min(n, capacity_ - head_);
+    std::memcpy(buf, ring_.get() + head_, first);
+    std::memcpy(buf + first, ring_.get(), n - first);
+    head_ += n;
+    if (head_ >= capacity_)
+        head_ -= capacity_;
+    queued_ -= n;
+    if (queued_ == 0)
+        head_ = 0;  // the next appends stay in one piece
+    DrainedLocked();
+    return n;
 }
 
 size_t ReceiveQueue::Count()
@@ -66,19 +83,34 @@ size_t ReceiveQueue::WaitFor(int ms)
 size_t ReceiveQueue::Room()
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return queued_ < capacity_ ? capacity_ - queued_ : 0;
+    return capacity_ - queued_;
+}
+
+size_t ReceiveQueue::ReaderRoomLocked()
+{
+    if (!held_ && capacity_ - queued_ < minRead_)
+        held_ = true;
+    return held_ ? 0 : capacity_ - queued_;
+}
+
+size_t ReceiveQueue::ReaderRoom()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ReaderRoomLocked();
 }
 
 size_t ReceiveQueue::WaitForRoom(int ms)
 {
     std::unique_lock<std::mutex> lock(mutex_);
     uint64_t serial = wakeSerial_;
-    auto ready = [&] { return queued_ < capacity_ || wakeSerial_ != serial; };
+    auto ready = [&] { return ReaderRoomLocked() > 0 || wakeSerial_ != serial; };
+    ++producersWaiting_;
     if (ms < 0)
         drained_.wait(lock, ready);
     else
         drained_.wait_for(lock, std::chrono::milliseconds(ms), ready);
-    return queued_ < capacity_ ? capacity_ - queued_ : 0;
+    --producersWaiting_;
+    return ReaderRoomLocked();
 }
 
 void ReceiveQueue::WakeWaiters()
@@ -93,14 +125,10 @@ void ReceiveQueue::WakeWaiters()
 
 void ReceiveQueue::Clear()
 {
-    std::deque<std::vector<uint8_t>> spent;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        spent.swap(chunks_);
-        readPos_ = 0;
-        queued_ = 0;
-    }
-    drained_.notify_all();
+    std::lock_guard<std::mutex> lock(mutex_);
+    head_ = 0;
+    queued_ = 0;
+    DrainedLocked();
 }
 
 uint64_t ReceiveQueue::TotalReceived()
@@ -125,4 +153,18 @@ void ReceiveQueue::ResetHighWater()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     highWater_ = queued_;
+    releases_ = 0;
+    appends_ = 0;
+}
+
+uint64_t ReceiveQueue::ProducerReleases()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return releases_;
+}
+
+uint64_t ReceiveQueue::Appends()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return appends_;
 }

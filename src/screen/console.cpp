@@ -12,6 +12,7 @@
 
 #include "platform/console_backend.h"
 #include "platform/sync.h"
+#include "screen/line_editor.h"
 
 bool ScrollOnWrite = false;
 
@@ -746,4 +747,10 @@ ConsoleBatch::ConsoleBatch()
 ConsoleBatch::~ConsoleBatch()
 {
     --BatchDepth;
+}
+
+void ResetScreenState()
+{
+    ScrollOnWrite = true;
+    SetEditInsertMode(false);
 }

@@ -26,6 +26,10 @@ ConsoleBackend *ConsoleCurrent();
 
 extern bool ScrollOnWrite;
 
+// Writing scrolls and the line editor overwrites, as once the program has started; the
+// console stays attached.
+void ResetScreenState();
+
 void SetTextWindow(int left, int top, int right, int bottom);
 void GotoXY(int x, int y);
 int WhereX();

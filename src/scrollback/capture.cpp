@@ -189,7 +189,8 @@ void CaptureWriteText(const char *text)
             std::fputs(FileText(text, std::strlen(text)).c_str(), captureFile);
         }
     }
-    PrinterPut(text, std::strlen(text));
+    if (printing)
+        PrinterPut(text, std::strlen(text));
 }
 
 void CaptureWriteLineFeed()

@@ -36,15 +36,19 @@ void HandOn(bool lineEnd)
     }
     r.length = int16_t(std::clamp(int(r.length), 0, int(MAX_COLUMN)));
     r.line[r.length] = 0;
+    // No character 0 is ever recorded, so the text ends at the length or at column 80, where
+    // the buffer was blanked with zeros.
+    const int textLength = std::min(int(r.length), int(LINE_RECORDER_COLS));
     if (LineRecorderOut.writeText) {
         char trimmed[LINE_RECORDER_BYTES];
-        int n = std::min(int(r.length), int(std::strlen(r.line)));
+        int n = textLength;
         while (n > 0 && r.line[n - 1] == ' ') --n;
         std::memcpy(trimmed, r.line, size_t(n));
         trimmed[n] = 0;
         LineRecorderOut.writeText(trimmed);
     }
-    if (LineRecorderOut.appendScrollBack) LineRecorderOut.appendScrollBack(r.line);
+    if (LineRecorderOut.appendScrollBack)
+        LineRecorderOut.appendScrollBack(r.line, size_t(textLength));
     Blank();
     if (lineEnd && LineRecorderOut.writeLineFeed) LineRecorderOut.writeLineFeed();
 }

@@ -1,6 +1,7 @@
 // The text of the current received line, collected beside the screen by the emulations. When a
 // line ends it is handed on to the capture file, the printer and the scroll-back buffer.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 enum : int { LINE_RECORDER_COLS = 80, LINE_RECORDER_BYTES = 82 };
@@ -21,7 +22,7 @@ extern LineRecorder Recorder;
 struct LineRecorderOutputs {
     void (*writeText)(const char *text);      // capture file and printer: trailing blanks removed
     void (*writeLineFeed)();                  // capture file and printer, after a line end
-    void (*appendScrollBack)(const char *text);  // the untrimmed line
+    void (*appendScrollBack)(const char *text, size_t length);  // the untrimmed line
 };
 
 extern LineRecorderOutputs LineRecorderOut;

@@ -50,15 +50,17 @@ public:
         // The status row holds the help line, so the page never reaches it.
         pageRows = rows - 1;
         count = ScrollBackActive() ? ScrollBackCount() : 0;
+        oldest = count > 0 ? ScrollBackOldest() : 0;
         newest = count - 1;
-        current = std::max(0L, newest - (rows - 2));
+        current = std::max(oldest, newest - (rows - 2));
     }
 
     void Run();
 
 private:
-    bool Empty() const { return count == 0; }
+    bool Empty() const { return count <= oldest; }
     bool BlockSet() const { return begin >= 0 && end >= 0 && end >= begin; }
+    void FollowBuffer();
     void PlacePage();
     void PaintPage();
     bool Act(int key);   // false: leave
@@ -68,17 +70,38 @@ private:
     void Clear();
 
     int rows, pageRows;
-    long count, newest, current;
+    long count, oldest, newest, current;
     long top = -1, begin = -1, end = -1;
     std::vector<std::string> painted;
 };
+
+// The buffer is normally still while the viewer is open; lines it took meanwhile are added to the
+// end, and lines it dropped are gone from the page together with the marks on them.
+void Viewer::FollowBuffer()
+{
+    if (Empty() || !ScrollBackActive())
+        return;
+    count = ScrollBackCount();
+    newest = count - 1;
+    const long first = ScrollBackOldest();
+    if (first <= oldest)
+        return;
+    oldest = std::min(first, count);
+    if (begin >= 0 && begin < oldest)
+        begin = -1;
+    if (end >= 0 && end < oldest)
+        end = -1;
+    current = std::max(current, oldest);
+    if (top >= 0)
+        top = std::max(top, oldest);
+}
 
 void Viewer::PlacePage()
 {
     if (top < 0)
         top = current;
     if (top == newest)
-        top = std::max(0L, top - (rows - 1));
+        top = std::max(oldest, top - (rows - 1));
     if (current < top)
         top = current;
     if (current > top + rows - 2)
@@ -123,10 +146,10 @@ void Viewer::Search()
     std::string needle(ScrollSearchText);
     for (char &c : needle)
         c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-    if (current == 0)
+    if (current == oldest)
         return;
     const long found = ScrollBackFindOlder(current, needle);
-    current = found >= 0 ? found : 0;
+    current = found >= 0 ? found : oldest;
 }
 
 void Viewer::Save()
@@ -137,7 +160,7 @@ void Viewer::Save()
         if (PromptLine(Config.ScrollSaveFile, title, 10) != 0)
             return;
         ShowStatusText(SavingLine, StatusRowNumber());
-        if (SaveScrollBackLines(Config.ScrollSaveFile, block ? begin : 0, block ? end : newest) == 0)
+        if (SaveScrollBackLines(Config.ScrollSaveFile, block ? begin : oldest, block ? end : newest) == 0)
             return;
     }
 }
@@ -176,11 +199,11 @@ bool Viewer::Act(int key)
     if (Empty())
         return true;
     switch (ScanOf(key)) {
-    case KEY_UP: current = std::max(0L, current - 1); return true;
+    case KEY_UP: current = std::max(oldest, current - 1); return true;
     case KEY_DOWN: current = std::min(newest, current + 1); return true;
-    case KEY_PGUP: top = current = std::max(0L, top - (rows - 1)); return true;
+    case KEY_PGUP: top = current = std::max(oldest, top - (rows - 1)); return true;
     case KEY_PGDN: top = current = std::min(newest, top + (rows - 1)); return true;
-    case KEY_HOME: top = current = 0; return true;
+    case KEY_HOME: top = current = oldest; return true;
     case KEY_END: top = current = newest; return true;
     default: break;
     }
@@ -221,6 +244,7 @@ void Viewer::Run()
     SetTextBackground(0);
     ShowStatusText(HelpLine, StatusRowNumber());
     for (;;) {
+        FollowBuffer();
         PlacePage();
         PaintPage();
         if (!Act(WaitKeyCode()))
@@ -239,7 +263,7 @@ int SaveScrollBackLines(const char *path, long first, long last)
     if (!out)
         return -1;
     std::fputs("Vantorel Scroll-Back Save\n\n", out);
-    for (long i = std::max(0L, first); i <= last; i++)
+    for (long i = std::max(ScrollBackOldest(), first); i <= last; i++)
         std::fprintf(out, "%s\n", FileText(ScrollBackLineTrimmed(i)).c_str());
     return std::fclose(out) == 0 ? 0 : -1;
 }

@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "services/working_dir.h"
+
 EventSem ReceiveGate(true);
 EventSem StatusGate(true);
 EventSem KeyboardGate(true);
@@ -43,4 +45,13 @@ GateHold::~GateHold()
     for (auto g = std::rbegin(Gates); g != std::rend(Gates); ++g)
         if (gates_ & g->bit)
             Set(g->gate, (wasOpen_ & g->bit) != 0);
+}
+
+void ResetServicesState()
+{
+    ReceiveGate.Post();
+    StatusGate.Post();
+    KeyboardGate.Post();
+    PendingScript[0] = 0;
+    WorkingDir[0] = 0;
 }

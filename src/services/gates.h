@@ -37,5 +37,8 @@ extern char PendingScript[13];
 // Set by the main thread while a progress-window client is connected to the progress pipe.
 extern std::atomic<int> PipeConnected;
 
+// The gates open, no script pending, no working directory taken yet: as at start.
+void ResetServicesState();
+
 void NormalPriorities();
 void TransferPriorities();

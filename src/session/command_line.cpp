@@ -165,7 +165,8 @@ const char *const UsageText =
     "  given with --dir (or $VR_DIR), else the current directory when it holds VR.CFG, else\n"
     "  $XDG_CONFIG_HOME/vantorel (~/.config/vantorel), made on first use; downloads then go\n"
     "  to $XDG_DOWNLOAD_DIR, else ~/Downloads/vantorel, unless the setup names a directory.\n"
-    "Ports: COM1-COM8 are /dev/ttyS0-7 unless VR_COM1..VR_COM8 (or --device) name a device.\n";
+    "Ports: COM1-COM8 are /dev/ttyS0-7 unless VR_COM1..VR_COM8 (or --device) name a device.\n"
+    "Scroll-back: the newest 100000 lines unless VR_SCROLLBACK_LINES gives another number.\n";
 
 CommandLine ParseCommandLine(int argc, const char *const *argv)
 {

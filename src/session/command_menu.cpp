@@ -16,7 +16,6 @@
 #include "screen/windows.h"
 #include "session/commands.h"
 #include "session/keyboard_loop.h"
-#include "session/subsystems.h"
 
 namespace {
 

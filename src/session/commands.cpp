@@ -11,6 +11,7 @@
 #include "config/config_record.h"
 #include "dialer/phone_screen.h"
 #include "emulation/emulation.h"
+#include "files/directory_screen.h"
 #include "keys/help_file.h"
 #include "keys/key_editors.h"
 #include "keys/translate_tables.h"
@@ -22,19 +23,25 @@
 #include "screen/prompts.h"
 #include "screen/term_screen.h"
 #include "screen/windows.h"
+#include "scrollback/capture.h"
+#include "scrollback/scroll_back.h"
+#include "scrollback/scroll_viewer.h"
 #include "services/gates.h"
 #include "session/command_menu.h"
 #include "session/session_commands.h"
 #include "session/shutdown.h"
-#include "session/subsystems.h"
+#include "session/script_runner.h"
+#include "session/startup.h"
 #include "session/wait_text.h"
+#include "setup/setup_menus.h"
+#include "transfer/xfer_frontend.h"
 
 char SessionPassword[25];
 char DoorwayKeyName[21];
 char LastScriptArguments[81];
 
 static bool ShowsLog() { return Config.LogEnabled != 0; }
-static bool ShowsPrinter() { return PrinterEchoOn(); }
+static bool ShowsPrinter() { return PrinterOn(); }
 static bool ShowsEcho() { return Config.Echo != 0; }
 static bool ShowsScrollBack() { return Config.ScrollBack != 0; }
 static bool ShowsXonXoff() { return Config.XonXoff != 0; }
@@ -172,24 +179,8 @@ void ReopenPort()
     SetXonXoff(Config.XonXoff);
 }
 
-// Runs a subsystem's entry, or says plainly that the function is not there yet.
-template <typename F, typename... A>
-bool RunSubsystem(const F &entry, const char *what, A... args)
-{
-    if (!entry) {
-        ShowNotAvailable(what);
-        return false;
-    }
-    entry(args...);
-    return true;
-}
-
 After RunScriptCommand(CommandRun &cmd)
 {
-    if (!Subsystems.runScript) {
-        ShowNotAvailable("Running scripts");
-        return After::Continue;
-    }
     char script[81] = "";
     if (cmd.word.size() < 12) {
         ShowStatusText("\xB1 Type the full script file name to run                 \xB1 ESC to abort script \xB1",
@@ -203,18 +194,14 @@ After RunScriptCommand(CommandRun &cmd)
     } else {
         std::strncpy(script, ArgumentOf(cmd, 11).c_str(), sizeof script - 1);
     }
-    Subsystems.runScript(script, LastScriptArguments);
+    ScriptRunner.run(script, LastScriptArguments);
     return After::Continue;
 }
 
 After LearnScriptCommand(CommandRun &)
 {
-    if (!Subsystems.learnStart || !Subsystems.learnStop) {
-        ShowNotAvailable("Script learning");
-        return After::Continue;
-    }
-    if (LearnActive()) {
-        Subsystems.learnStop();
+    if (ScriptRunner.learning()) {
+        ScriptRunner.learnStop();
         return After::Continue;
     }
     ShowStatusText("\xB1 Type the full script file name to learn               \xB1 ESC to abort script \xB1",
@@ -223,7 +210,7 @@ After LearnScriptCommand(CommandRun &)
     for (;;) {
         if (PromptLine(name, "Script to learn", 10) != 0)
             return After::ReturnNow;
-        if (name[0] != 0 && Subsystems.learnStart(name) == 0)
+        if (name[0] != 0 && ScriptRunner.learnStart(name) == 0)
             break;
     }
     RecentCharsClear();
@@ -239,13 +226,13 @@ After PasswordCommand(CommandRun &)
 
 After ChangeDirCommand(CommandRun &)
 {
-    RunSubsystem(Subsystems.directoryScreen, "The directory screen");
+    DirectoryScreen();
     return After::Continue;
 }
 
 After ChangeDriveCommand(CommandRun &)
 {
-    RunSubsystem(Subsystems.driveChooser, "The drive chooser");
+    DriveChooser();
     return After::Continue;
 }
 
@@ -257,7 +244,7 @@ After ViewFileCommand(CommandRun &)
 
 After SendAnsiCommand(CommandRun &)
 {
-    RunSubsystem(Subsystems.sendAnsiColor, "Sending ANSI colors");
+    ::SendAnsiCommand();
     return After::Continue;
 }
 
@@ -281,13 +268,13 @@ After SendBreakCommand(CommandRun &)
 
 After PrinterCommand(CommandRun &)
 {
-    RunSubsystem(Subsystems.printerToggle, "Printer echo");
+    PrinterEcho(-1);
     return After::Continue;
 }
 
 After CaptureCommand(CommandRun &)
 {
-    RunSubsystem(Subsystems.captureToggle, "Capture");
+    (void)CaptureControl(nullptr);
     return After::Continue;
 }
 
@@ -343,13 +330,13 @@ After StatusCommand(CommandRun &)
 
 After ReceiveFilesCommand(CommandRun &)
 {
-    RunSubsystem(Subsystems.receiveMenu, "Receiving files");
+    ReceiveMenu();
     return After::Continue;
 }
 
 After SendFilesCommand(CommandRun &)
 {
-    RunSubsystem(Subsystems.sendMenu, "Sending files");
+    SendMenu();
     return After::Continue;
 }
 
@@ -361,22 +348,18 @@ After DialerCommand(CommandRun &)
         std::memcpy(script, PendingScript, sizeof script);
         script[sizeof script - 1] = 0;
         PendingScript[0] = 0;
-        RunSubsystem(Subsystems.runScript, "Running scripts", script, "");
+        ScriptRunner.run(script, "");
     }
     return After::Continue;
 }
 
 After ScrollBakCommand(CommandRun &)
 {
-    if (!Subsystems.scrollBackStart || !Subsystems.scrollBackStop) {
-        ShowNotAvailable("The scroll-back buffer");
-        return After::Continue;
-    }
     if (Config.ScrollBack) {
-        Subsystems.scrollBackStop();
+        ScrollBackStop();
         Config.ScrollBack = 0;
     } else {
-        Subsystems.scrollBackStart();
+        ScrollBackStart();
         Config.ScrollBack = 1;
     }
     StatusBox(25, " Scroll-Back is now ", OnOff(Config.ScrollBack));
@@ -385,7 +368,7 @@ After ScrollBakCommand(CommandRun &)
 
 After ScrollBackCommand(CommandRun &)
 {
-    RunSubsystem(Subsystems.scrollBackViewer, "The scroll-back viewer");
+    ScrollBackViewer();
     return After::Continue;
 }
 
@@ -514,8 +497,7 @@ After HeapWalkCommand(CommandRun &)
 
 After ConfigEmuCommand(CommandRun &cmd)
 {
-    if (!RunSubsystem(Subsystems.emulationMenu, "The emulation setup"))
-        return After::Continue;
+    EmulationMenu();
     {
         TermWriterHold hold;
         SelectEmulation(Config.Emulation);
@@ -546,16 +528,12 @@ After XflowCommand(CommandRun &cmd)
 
 After ConfigCommand(CommandRun &)
 {
-    if (!Subsystems.setupMenu || !Subsystems.firstRunSetup) {
-        ShowNotAvailable("The setup menus");
-        return After::Continue;
-    }
     const int16_t statusLine = Config.StatusLine;
     int linesChanged = 0;
     if (!ConfigExists())
-        Subsystems.firstRunSetup();
+        (void)RunFirstRunSetup();
     else
-        linesChanged = Subsystems.setupMenu();
+        linesChanged = SetupMenu();
     if (LoadConfig() != 0)
         ShowStatusText(("\xB1 " + ConfigError()).c_str(), HelpRow());
     if (linesChanged)
@@ -584,8 +562,8 @@ After ClrscrCommand(CommandRun &)
 
 After PortConfigCommand(CommandRun &)
 {
-    if (RunSubsystem(Subsystems.portMenu, "The port setup"))
-        ReopenPort();
+    PortMenu();
+    ReopenPort();
     return After::Continue;
 }
 

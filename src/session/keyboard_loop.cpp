@@ -13,6 +13,7 @@
 #include "screen/term_screen.h"
 #include "services/gates.h"
 #include "session/commands.h"
+#include "session/receive_path.h"
 #include "session/wait_text.h"
 
 namespace {
@@ -98,8 +99,13 @@ int HandleKey()
     }
 
     const int out = OutputTranslate(key & 0xFF);
-    if (out != 0)
-        SendTypedByte(static_cast<uint8_t>(out & 0xFF));
+    if (out != 0) {
+        // Sent whatever the XOFF hold, which was looked at above; local echo shows it first.
+        const uint8_t typed = static_cast<uint8_t>(out & 0xFF);
+        if (Config.Echo)
+            EchoTyped(typed);
+        SendByteRaw(typed);
+    }
     return key;
 }
 

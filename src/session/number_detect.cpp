@@ -60,7 +60,9 @@ int DetectNumber(int c)
     position = (position + 1) % LineSize;
     if (c == '\r' || c == '\n') {
         std::string name, number;
-        if (ParseOfferedNumber(std::string(line, stored), name, number)) {
+        // Most lines offer nothing: only one that begins with the offer's mark is looked at.
+        if (stored >= 4 && std::memcmp(line, ":::>", 4) == 0 &&
+            ParseOfferedNumber(std::string(line, stored), name, number)) {
             name = Clean(name, 30);
             number = Clean(number, 40);
             // An empty number is nothing to dial; a known one is not offered again.
@@ -70,6 +72,17 @@ int DetectNumber(int c)
         position = 0;
     }
     return c;
+}
+
+void DetectNumberRun(const uint8_t *chars, size_t n)
+{
+    while (n > 0) {
+        const size_t piece = std::min(n, static_cast<size_t>(LineSize - position));
+        std::memcpy(line + position, chars, piece);
+        position = (position + static_cast<int>(piece)) % LineSize;
+        chars += piece;
+        n -= piece;
+    }
 }
 
 void OfferNumber(const char *name, const char *number)

@@ -13,10 +13,10 @@
 #include "platform/console_ncurses.h"
 #include "port/comm_port.h"
 #include "screen/console.h"
+#include "scrollback/scroll_back.h"
 #include "services/progress_server.h"
 #include "services/usage_log.h"
 #include "session/session_commands.h"
-#include "session/subsystems.h"
 
 namespace {
 
@@ -32,8 +32,8 @@ std::mutex shutdownMutex;
     ClearLine();
     GotoXY(1, 24);
     ClosePort();
-    if (Config.ScrollBack && Subsystems.scrollBackStop)
-        Subsystems.scrollBackStop();
+    if (Config.ScrollBack)
+        ScrollBackStop();
     const bool macrosSaved = SaveMacrosAtExit() == 0;
     bool bookSaved = ClosePhoneBook() == 0;
     if (Config.LogEnabled)

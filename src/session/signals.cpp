@@ -10,7 +10,7 @@
 #include "port/comm_port.h"
 #include "script/rexx_host.h"
 #include "session/shutdown.h"
-#include "session/subsystems.h"
+#include "session/script_runner.h"
 #include "transfer/xfer_settings.h"
 #include "platform/sync.h"
 
@@ -113,10 +113,10 @@ void HandlePendingSignals()
         WaitForTransferToEnd();
         ShutdownProgram();
     }
-    if (scriptInterrupts.exchange(0) > 0 && Subsystems.haltScript)
-        (void)Subsystems.haltScript();
+    if (scriptInterrupts.exchange(0) > 0)
+        (void)ScriptRunner.halt();
     for (int n = interrupts.exchange(0); n > 0; --n) {
-        if (!(Subsystems.haltScript && Subsystems.haltScript()))
+        if (!ScriptRunner.halt())
             SendByte(0x03);
     }
 }

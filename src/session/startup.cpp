@@ -34,8 +34,9 @@
 #include "session/shutdown.h"
 #include "session/signals.h"
 #include "session/startup_picture.h"
-#include "session/subsystems.h"
 #include "session/version.h"
+#include "setup/first_run.h"
+#include "transfer/protocol_table.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ void ShowConfigProblem(const char *what)
 bool FirstRunWanted()
 {
     const char *off = std::getenv("VR_NO_FIRST_RUN");
-    return Subsystems.firstRunSetup && !(off && *off);
+    return !(off && *off);
 }
 
 // Macros, help file and translate tables; what cannot be used is said, the defaults stand in.
@@ -106,6 +107,14 @@ void LoadKeyFiles()
 }
 
 }  // namespace
+
+int RunFirstRunSetup()
+{
+    std::string permanent;
+    const int choice = FirstRunSetup(VersionText, permanent);
+    std::snprintf(FirstRunPermanentInit, sizeof FirstRunPermanentInit, "%s", permanent.c_str());
+    return choice;
+}
 
 int RunVantorel(int argc, char **argv)
 {
@@ -140,7 +149,7 @@ int RunVantorel(int argc, char **argv)
     if (!ConfigExists()) {
         if (FirstRunWanted()) {
             // The dialog writes the file (or says it could not) and leaves Config filled.
-            if (Subsystems.firstRunSetup() < 0)
+            if (RunFirstRunSetup() < 0)
                 return 1;
         } else if (CreateDefaultConfig() != 0) {
             ShowConfigProblem("Could not create VR.CFG; using the defaults");
@@ -185,8 +194,7 @@ int RunVantorel(int argc, char **argv)
     ShowStatusText(TitleText().c_str(), Config.StatusRow);
 
     SetTextBackground(Config.TerminalBg);
-    if (Subsystems.detectProtocols)
-        Subsystems.detectProtocols();
+    RegisterProtocols();
     ClearWindow();
     SetCursorShape(Config.NormalCursor ? CURSOR_UNDERLINE : CURSOR_BLOCK);
 

@@ -15,3 +15,7 @@ void StartWorkerThreads(const CommandLine &cl);
 
 // Permanent initialisation string of the modem chosen in a first-run setup of this run.
 extern char FirstRunPermanentInit[256];
+
+// The first-run dialog (port, modem, speed, colours); the chosen modem's permanent
+// initialisation is kept for the terminal start screen of this run. As FirstRunSetup returns.
+int RunFirstRunSetup();

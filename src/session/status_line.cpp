@@ -11,10 +11,11 @@
 #include "platform/sync.h"
 #include "screen/message_box.h"
 #include "screen/ui_config.h"
+#include "script/script_learn.h"
+#include "scrollback/capture.h"
 #include "services/gates.h"
 #include "services/usage_log.h"
 #include "session/status_line_port.h"
-#include "session/subsystems.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ std::string Toggle(bool on, const char *text)
 
 StatusSources StatusFrom = {
     PortOpenNumber, PortModemStatus, PortXonXoffActive, PortXoffHeld, PortRtsCtsActive,
-    PrinterEchoOn, NoFlag, LearnActive, LearnKeyName, DoorwayKeyName, ActiveEmulationName,
+    PrinterOn, NoFlag, LearningOn, LearnKeyName, DoorwayKeyName, ActiveEmulationName,
 };
 
 void ResetStatusLine()

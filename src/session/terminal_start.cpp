@@ -13,9 +13,9 @@
 #include "screen/console.h"
 #include "screen/message_box.h"
 #include "screen/term_screen.h"
+#include "scrollback/scroll_back.h"
 #include "session/session_commands.h"
 #include "session/startup.h"
-#include "session/subsystems.h"
 #include "session/version.h"
 
 char FirstRunPermanentInit[256] = "";
@@ -99,8 +99,8 @@ void DrawBanner()
 
 void TerminalStart(const CommandLine &cl)
 {
-    if (Config.ScrollBack && Subsystems.scrollBackStart)
-        Subsystems.scrollBackStart();
+    if (Config.ScrollBack)
+        ScrollBackStart();
 
     SetTextWindow(1, 1, 80, Config.ScreenRows - Config.StatusLine);
     SetTextBackground(Config.TerminalBg);

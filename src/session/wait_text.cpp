@@ -8,7 +8,7 @@
 #include "screen/console.h"
 #include "services/gates.h"
 #include "session/keyboard_loop.h"
-#include "session/subsystems.h"
+#include "session/script_runner.h"
 
 WaitTextState WaitText;
 
@@ -80,7 +80,7 @@ int WaitForText(int seconds)
                 break;
             if (seconds > 0 && std::time(nullptr) - start > seconds)
                 break;
-            if (ScriptHaltRequested())
+            if (ScriptRunner.haltRequested())
                 break;
             if (PeekKeyCode() != 0)
                 HandleKey();

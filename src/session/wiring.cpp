@@ -1,12 +1,16 @@
 #include "session/wiring.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <cstdlib>
 
+#include "config/config_defaults.h"
+#include "config/config_record.h"
 #include "dialer/dialer_seams.h"
 #include "dialer/phone_book.h"
-#include "files/directory_screen.h"
+#include "keys/macro_table.h"
 #include "emulation/emulation.h"
 #include "emulation/terminal_message.h"
 #include "port/comm_port.h"
@@ -14,7 +18,7 @@
 #include "scrollback/capture.h"
 #include "scrollback/line_recorder.h"
 #include "scrollback/scroll_back.h"
-#include "scrollback/scroll_viewer.h"
+#include "services/gates.h"
 #include "services/program_end.h"
 #include "services/usage_log.h"
 #include "script/rexx_host.h"
@@ -28,18 +32,28 @@
 #include "session/receive_path.h"
 #include "session/session_commands.h"
 #include "session/shutdown.h"
-#include "session/subsystems.h"
+#include "session/script_runner.h"
 #include "session/shell.h"
 #include "session/status_line.h"
 #include "session/wait_text.h"
 #include "session/startup.h"
-#include "session/version.h"
-#include "setup/first_run.h"
-#include "setup/setup_menus.h"
-#include "transfer/protocol_table.h"
 #include "transfer/xfer_frontend.h"
 
 namespace {
+
+// VR_SCROLLBACK_LINES=N keeps the newest N lines in the scroll-back (the default otherwise).
+long ScrollBackLinesSetting()
+{
+    const char *text = std::getenv("VR_SCROLLBACK_LINES");
+    if (!text || !*text)
+        return SCROLL_BACK_DEFAULT_LINES;
+    char *end = nullptr;
+    errno = 0;
+    const long lines = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || lines <= 0)
+        return SCROLL_BACK_DEFAULT_LINES;
+    return lines;
+}
 
 long ReceiveBacklog()
 {
@@ -84,25 +98,14 @@ int RunProtocolCommand(const char *command)
     return RunShellCommand(command);
 }
 
-// The first-run dialog; the chosen modem's permanent initialisation is offered by the
-// terminal start screen of this run.
-int RunFirstRunSetup()
-{
-    std::string permanent;
-    const int choice = FirstRunSetup(VersionText, permanent);
-    std::snprintf(FirstRunPermanentInit, sizeof FirstRunPermanentInit, "%s", permanent.c_str());
-    return choice;
-}
-
 }  // namespace
 
 void WireProgram()
 {
     // Lower layers calling up: a file error nothing recovers from ends the program in order;
-    // what the port sends is echoed through the emulation; the terminal screen paints less
-    // while received data waits; the phone book asks and tells through the dialer's screen.
+    // the terminal screen paints less while received data waits; the phone book asks and
+    // tells through the dialer's screen.
     EndProgramHook = ShutdownProgram;
-    PortLocalEcho = EchoTyped;
     PortDeviceReturned = TellDeviceReturned;
     TermReceiveBacklog = ReceiveBacklog;
     UsePhoneBookScreenUi();
@@ -112,11 +115,13 @@ void WireProgram()
     DialerSeams.editFile = EditFileFromDialer;
     DialerSeams.startLearning = LearnStart;
 
-    // The receive thread's chain, in the order the slots are called.
-    SetReceiveHook(HOOK_LEARNING, LearnReceived);
-    SetReceiveHook(HOOK_WAIT_FOR_TEXT, MatchText);
-    SetReceiveHook(HOOK_AUTO_DOWNLOAD, AutoReceiveCheck);
-    SetReceiveHook(HOOK_NUMBER_DETECT, DetectNumber);
+    // The receive thread's chain, in the order the slots are called. Hooks that are off are
+    // skipped; the always-on ones take runs of characters without a line end in one call.
+    SetReceiveHook(HOOK_LEARNING, LearnReceived, {.on = LearningOn});
+    SetReceiveHook(HOOK_WAIT_FOR_TEXT, MatchText, {.on = WaitTextActive});
+    SetReceiveHook(HOOK_AUTO_DOWNLOAD, AutoReceiveCheck,
+                   {.on = AutoReceiveArmed, .run = AutoReceiveRun, .quiet = AutoReceiveQuiet});
+    SetReceiveHook(HOOK_NUMBER_DETECT, DetectNumber, {.run = DetectNumberRun});
 
     // External protocol programs run through the shell the session commands use.
     XferFrontEndSeams.runCommand = RunProtocolCommand;
@@ -126,37 +131,11 @@ void WireProgram()
     LineRecorderOut.writeText = CaptureWriteText;
     LineRecorderOut.writeLineFeed = CaptureWriteLineFeed;
     LineRecorderOut.appendScrollBack = ScrollBackAppend;
+    ScrollBackSetLimit(ScrollBackLinesSetting());
     StatusFrom.capture = CaptureOn;
 
-    // The subsystems built in so far; the commands of the others say they are not available.
-    Subsystems = SubsystemTable{};
-    Subsystems.receiveMenu = ReceiveMenu;
-    Subsystems.sendMenu = SendMenu;
-    Subsystems.detectProtocols = RegisterProtocols;
-    Subsystems.directoryScreen = DirectoryScreen;
-    Subsystems.driveChooser = DriveChooser;
-    Subsystems.setupMenu = SetupMenu;
-    Subsystems.firstRunSetup = RunFirstRunSetup;
-    Subsystems.portMenu = PortMenu;
-    Subsystems.emulationMenu = EmulationMenu;
-
-    // The setup menus start and stop the scroll-back buffer through the session's entries.
-    SetupSeams.scrollBackStart = [] { if (Subsystems.scrollBackStart) Subsystems.scrollBackStart(); };
-    SetupSeams.scrollBackStop = [] { if (Subsystems.scrollBackStop) Subsystems.scrollBackStop(); };
-    Subsystems.scrollBackViewer = ScrollBackViewer;
-    Subsystems.scrollBackStart = ScrollBackStart;
-    Subsystems.scrollBackStop = ScrollBackStop;
-    Subsystems.captureToggle = [] { (void)CaptureControl(nullptr); };
-    Subsystems.printerToggle = [] { PrinterEcho(-1); };
-    Subsystems.printerEchoOn = PrinterOn;
-    Subsystems.sendAnsiColor = SendAnsiCommand;
-    Subsystems.runScript = RunScript;
-    Subsystems.haltScript = HaltScript;
-    Subsystems.scriptHaltRequested = ScriptHalting;
-    Subsystems.learnActive = LearningOn;
-    Subsystems.learnStop = LearnStop;
-    Subsystems.learnStart = LearnStart;
-    Subsystems.learnKey = LearnKey;
+    // The script runner the session drives: the script folder's own.
+    ScriptRunner = ScriptFolderRunner;
 
     // What scripts reach above their own layer.
     ScriptSeams = ScriptSeamSet{};
@@ -168,4 +147,20 @@ void WireProgram()
     ScriptSeams.recentPut = RecentCharsPut;
     ScriptSeams.recentGet = RecentCharsGet;
     ScriptSeams.recentClear = RecentCharsClear;
+}
+
+void ResetProgramState()
+{
+    SetConfigDefaults(Config);
+    ResetServicesState();
+    ResetPortState();
+    ResetScreenState();
+    ResetKeysState();
+    LineRecorderReset();
+    ResetEmulationState();
+    SessionPassword[0] = 0;
+    DoorwayKeyName[0] = 0;
+    LastScriptArguments[0] = 0;
+    FirstRunPermanentInit[0] = 0;
+    WireProgram();
 }

@@ -14,7 +14,7 @@
 #include "session/shutdown.h"
 #include "session/startup.h"
 #include "session/status_line.h"
-#include "session/subsystems.h"
+#include "session/script_runner.h"
 #include "session/threads.h"
 
 namespace {
@@ -75,25 +75,24 @@ void KeyboardThread(CommandLine cl)
 {
     RegisterThreadId(THREAD_KEYBOARD, KernelThreadId());
     TouchStack(8);
-    if (!cl.scriptName.empty() && Subsystems.runScript) {
+    if (!cl.scriptName.empty()) {
         GateHold hold(GATES_RECEIVE_AND_STATUS);
         InterruptKeyRaisesSignal busy;
-        Subsystems.runScript(cl.scriptName.c_str(), "");
+        ScriptRunner.run(cl.scriptName.c_str(), "");
     } else if (cl.scriptName.empty() && Config.DialerOnStartup) {
         {
             GateHold hold(GATES_RECEIVE_AND_STATUS);
             InterruptKeyRaisesSignal busy;
             (void)PhoneBookScreen();
-            if (PendingScript[0] && Subsystems.runScript)
-                Subsystems.runScript(PendingScript, "");
+            if (PendingScript[0])
+                ScriptRunner.run(PendingScript, "");
         }
         PendingScript[0] = '\0';
     }
     for (;;) {
         KeyboardGate.Wait();
         int key = HandleKey();
-        if (Subsystems.learnKey)
-            Subsystems.learnKey(key);
+        ScriptRunner.learnKey(key);
     }
 }
 

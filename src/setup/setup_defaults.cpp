@@ -9,6 +9,7 @@
 #include "screen/console.h"
 #include "screen/message_box.h"
 #include "screen/prompts.h"
+#include "scrollback/scroll_back.h"
 #include "setup/setup_frame.h"
 #include "setup/setup_items.h"
 #include "setup/setup_menus.h"
@@ -174,10 +175,11 @@ int DefaultsDropDown(bool leftRightLeave)
             WaitKeyCode();
         }
     }
-    if (scrollBack && !Config.ScrollBack && SetupSeams.scrollBackStop)
-        SetupSeams.scrollBackStop();
-    if (!scrollBack && Config.ScrollBack && SetupSeams.scrollBackStart)
-        SetupSeams.scrollBackStart();
+    // The buffer follows its toggle at once.
+    if (scrollBack && !Config.ScrollBack)
+        ScrollBackStop();
+    if (!scrollBack && Config.ScrollBack)
+        ScrollBackStart();
     return result;
 }
 

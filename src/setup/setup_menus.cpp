@@ -13,8 +13,6 @@
 #include "setup/setup_frame.h"
 #include "setup/setup_items.h"
 
-SetupSeamTable SetupSeams;
-
 namespace {
 
 enum : int { KeyEsc = 0x011B, KeyEnter = 0x1C0D, KeyDown = 0x5000, KeyLeft = 0x4B00,

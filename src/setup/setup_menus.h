@@ -1,7 +1,6 @@
 // The setup menus: a bar of drop-downs across the top of the screen that edit the live
 // configuration in place, saved or thrown away on leaving.
 #pragma once
-#include <functional>
 
 // The whole setup, until the user leaves through "EXIT". Returns 1 when the line-mode toggle
 // was changed (the caller switches the line mode), else 0.
@@ -10,11 +9,3 @@ int SetupMenu();
 // The "Port Configuration..." and "Emulations" drop-downs, also opened on their own.
 void PortMenu();
 void EmulationMenu();
-
-// What the menus need from the session: the scroll-back buffer started or stopped when its
-// toggle changes. Empty entries are skipped.
-struct SetupSeamTable {
-    std::function<void()> scrollBackStart;
-    std::function<void()> scrollBackStop;
-};
-extern SetupSeamTable SetupSeams;

@@ -325,26 +325,59 @@ namespace {
 char AutoLine[82];
 int AutoCount = 0;
 std::atomic<int> AutoPending{-1};
+constexpr int AutoLineMax = 81;
+
+// The line ends: the first row whose auto-receive text it holds starts its receive.
+void CheckAutoLine()
+{
+    const size_t length = static_cast<size_t>(AutoCount);
+    AutoLine[AutoCount] = 0;
+    AutoCount = 0;
+    for (size_t i = 0; i < ProtocolRows; ++i) {
+        const ProtocolEntry &row = Config.ProtocolTable[i];
+        if (row.Name[0] == 0 || row.AutoReceive[0] == 0)
+            continue;
+        const size_t wanted = strnlen(row.AutoReceive, sizeof row.AutoReceive);
+        if (wanted <= length && memmem(AutoLine, length, row.AutoReceive, wanted)) {
+            AutoPending = static_cast<int>(i);
+            break;
+        }
+    }
 }
+}  // namespace
 
 int AutoReceiveCheck(int c)
 {
-    if (c == '\n' || c == '\r' || AutoCount >= 81) {
-        AutoLine[AutoCount] = 0;
-        const std::string line(AutoLine, static_cast<size_t>(AutoCount));
-        AutoCount = 0;
-        for (size_t i = 0; i < ProtocolRows; ++i) {
-            const ProtocolEntry &row = Config.ProtocolTable[i];
-            const std::string wanted = Field(row.AutoReceive, sizeof row.AutoReceive);
-            if (row.Name[0] != 0 && !wanted.empty() && line.find(wanted) != std::string::npos) {
-                AutoPending = static_cast<int>(i);
-                break;
-            }
-        }
-    } else {
+    if (c == '\n' || c == '\r' || AutoCount >= AutoLineMax)
+        CheckAutoLine();
+    else
         AutoLine[AutoCount++] = static_cast<char>(c);
-    }
     return c;
+}
+
+bool AutoReceiveArmed()
+{
+    for (size_t i = 0; i < ProtocolRows; ++i) {
+        const ProtocolEntry &row = Config.ProtocolTable[i];
+        if (row.Name[0] != 0 && row.AutoReceive[0] != 0)
+            return true;
+    }
+    return false;
+}
+
+size_t AutoReceiveQuiet()
+{
+    return AutoCount < AutoLineMax ? static_cast<size_t>(AutoLineMax - AutoCount) : 0;
+}
+
+void AutoReceiveRun(const uint8_t *chars, size_t n)
+{
+    // Never more than AutoReceiveQuiet() allows, so every character fits the line.
+    const size_t room = AutoReceiveQuiet();
+    if (n > room)
+        n = room;
+    std::memcpy(AutoLine + AutoCount, chars, n);
+    AutoCount += static_cast<int>(n);
 }
 
 bool AutoDownloadPending()

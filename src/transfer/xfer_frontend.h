@@ -2,6 +2,8 @@
 // protocol row (built-in engine, ASCII and message transfers, or the row's external programs),
 // and the automatic download a remote sender starts.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,11 @@ int SendWithRow(int row);
 
 // Received-character hook: a row's auto-receive text in a received line starts its receive.
 int AutoReceiveCheck(int c);
+// Its cheaper forms: whether any row has an auto-receive text; the hook over a run of characters
+// without CR or LF; how many such characters the run may take before one must be checked alone.
+bool AutoReceiveArmed();
+void AutoReceiveRun(const uint8_t *chars, size_t n);
+size_t AutoReceiveQuiet();
 // Runs the receive AutoReceiveCheck noted, if any: called by the receive thread after each
 // byte it has shown, so the transfer runs there as the remote side asked.
 void RunPendingAutoDownload();

@@ -229,6 +229,9 @@ int ZmodemOfferFile(int infoLength)
             heard = heard || header != ZTIMEOUT;
             switch (header) {
             case ZRINIT: {
+                // The receiver says how much it can take before it must answer: 0 means it
+                // takes a whole stream, and the sender then never stops to wait for it.
+                Xs.rxBufLen = rh[ZP0] + 256 * rh[ZP1];
                 int c;
                 while ((c = GetByteTx(50)) > 0) {
                     if (c == ZPAD) {

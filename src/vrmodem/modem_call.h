@@ -8,6 +8,7 @@
 #include "platform/tcp_dial.h"
 #include "vrmodem/board/demo_board.h"
 #include "vrmodem/modem_directory.h"
+#include "vrmodem/rlogin.h"
 #include "vrmodem/telnet.h"
 
 struct CallSettings {
@@ -16,6 +17,9 @@ struct CallSettings {
     std::string boardDir = "board";
     std::string guestPassword = BoardOptions().guestPassword;
     std::string program = "/proc/self/exe";  // started with --board for a call to the board
+    std::string knownHosts;                   // vrmodem's own known-hosts file, if any
+    long speed = 38400;                       // told to RLogin hosts
+    bool verbose = false;
 };
 
 class ModemCall {
@@ -32,8 +36,16 @@ public:
     // While dialing: how it stands at nowMs. Once Up, the call carries data.
     Progress Advance(int64_t nowMs);
     bool Dialing() const { return dialing_; }
+    // An SSH call that is connected but still checking the host key or logging in: what the
+    // caller types answers its prompts (Send), what it says is taken with TakeText, and no
+    // time-out runs.
+    bool Negotiating() const { return negotiating_; }
+    // Moves to out what the call has to show: during negotiation its text, and once Up the
+    // first data that came with the connection.
+    void TakeText(std::string &out);
     bool Up() const { return fd_ >= 0 && !dialing_; }
-    int64_t DeadlineMs() const { return deadlineMs_; }
+    // When the dial gives up; -1 while an SSH login waits on the caller.
+    int64_t DeadlineMs() const { return negotiating_ ? -1 : deadlineMs_; }
 
     // The descriptor to wait on and for what: while dialing, the dial's; once up, the
     // connection's (readable when wantData, writable when something waits to go out, and its
@@ -56,9 +68,16 @@ public:
 
 private:
     void StartBoard(const CallSettings &settings);
+    bool StartSsh(int socket);
+    Progress Negotiate();
     TcpDial dial_;
     DialTarget target_;
+    CallSettings settings_;
     std::unique_ptr<TelnetClient> telnet_;
+    std::unique_ptr<RloginClient> rlogin_;
+    std::string text_;   // what the SSH helper said before the call was up
+    std::string early_;  // data that came with its connected mark
+    bool negotiating_ = false;
     std::string toRemote_;
     int fd_ = -1;
     int child_ = -1;

@@ -18,7 +18,20 @@ struct KindName {
 };
 const KindName KindNames[] = {
     {"telnet", CallKind::Telnet}, {"raw", CallKind::Raw}, {"board", CallKind::Board},
+    {"ssh", CallKind::Ssh},       {"rlogin", CallKind::Rlogin},
 };
+
+// The well-known port of each kind of call.
+int DefaultPort(CallKind kind)
+{
+    switch (kind) {
+    case CallKind::Ssh: return 22;
+    case CallKind::Rlogin: return 513;
+    default: return 23;
+    }
+}
+
+bool IsLoginKind(CallKind kind) { return kind == CallKind::Ssh || kind == CallKind::Rlogin; }
 
 bool IsHostChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_'; }
 
@@ -94,7 +107,23 @@ bool ParseEntry(const std::string &line, std::string &number, DialTarget &target
     target.kind = found ? found->kind : CallKind::Telnet;
     if (target.kind == CallKind::Board)
         return true;
+    if (IsLoginKind(target.kind))
+        return ParseLoginAddress(address, DefaultPort(target.kind), target);
     return ParseHostAddress(address, 23, target.host, target.port);
+}
+
+// "ssh:" or "rlogin:" at the start of a dialed number, in any case; the kind it names.
+bool TakeKindPrefix(std::string &number, CallKind &kind)
+{
+    for (const KindName &k : KindNames) {
+        std::string prefix = std::string(k.name) + ":";
+        if (!IsLoginKind(k.kind) || Lower(number.substr(0, prefix.size())) != prefix)
+            continue;
+        number.erase(0, prefix.size());
+        kind = k.kind;
+        return true;
+    }
+    return false;
 }
 
 }
@@ -132,6 +161,36 @@ bool ParseHostAddress(const std::string &text, int defaultPort, std::string &hos
     return IsHostName(host);
 }
 
+const char *CallKindName(CallKind kind)
+{
+    for (const KindName &k : KindNames)
+        if (k.kind == kind)
+            return k.name;
+    return "telnet";
+}
+
+bool IsSafeUserName(const std::string &user)
+{
+    if (user.empty() || user.size() > 64 || user[0] == '-')
+        return false;
+    for (char c : user) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u >= 0x7f || c == '@' || c == ':' || c == '/')
+            return false;
+    }
+    return true;
+}
+
+bool ParseLoginAddress(const std::string &text, int defaultPort, DialTarget &target)
+{
+    size_t at = text.rfind('@');
+    target.user = at == std::string::npos ? "" : text.substr(0, at);
+    if (at != std::string::npos && !IsSafeUserName(target.user))
+        return false;
+    return ParseHostAddress(text.substr(at == std::string::npos ? 0 : at + 1), defaultPort,
+                            target.host, target.port);
+}
+
 bool LookUpNumber(const std::string &dialed, const std::string *directoryText,
                   DialTarget &target, std::string &why)
 {
@@ -144,6 +203,16 @@ bool LookUpNumber(const std::string &dialed, const std::string *directoryText,
     if (key.empty()) {
         why = "no number";
         return false;
+    }
+    CallKind loginKind;
+    if (TakeKindPrefix(number, loginKind)) {
+        target = {};
+        target.kind = loginKind;
+        if (!ParseLoginAddress(number, DefaultPort(loginKind), target)) {
+            why = "not a login address";
+            return false;
+        }
+        return true;
     }
     if (directoryText) {
         std::istringstream lines(*directoryText);

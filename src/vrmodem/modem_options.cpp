@@ -19,6 +19,7 @@ const OptionRow Rows[] = {
     {"--pipe", Value::Text, 0, 0, [](ModemOptions &o, const char *t, long) { o.pipe = t; }},
     {"--pty", Value::Text, 0, 0, [](ModemOptions &o, const char *t, long) { o.pty = t; }},
     {"--directory", Value::Text, 0, 0, [](ModemOptions &o, const char *t, long) { o.directory = t; }},
+    {"--known-hosts", Value::Text, 0, 0, [](ModemOptions &o, const char *t, long) { o.knownHosts = t; }},
     {"--board-dir", Value::Text, 0, 0, [](ModemOptions &o, const char *t, long) { o.boardDir = t; }},
     {"--guest-password", Value::Text, 0, 0, [](ModemOptions &o, const char *t, long) { o.guestPassword = t; }},
     {"--speed", Value::Number, 300, 4000000, [](ModemOptions &o, const char *, long n) { o.speed = n; }},
@@ -101,8 +102,13 @@ const char *ModemUsage()
            "                     to its slave, for a COM port (VR_COMn=LINK) or minicom. A pty\n"
            "                     has no modem lines: the far program sees no carrier (DCD)\n"
            "  --directory FILE   the number directory (default ./VRMODEM.DIR); lines of\n"
-           "                     \"number  host[:port]  telnet|raw|board\", '#' starts a comment.\n"
+           "                     \"number  address  telnet|raw|board|ssh|rlogin\", '#' starts a\n"
+           "                     comment. The address is host[:port] (telnet port 23), or\n"
+           "                     [user@]host[:port] for ssh (port 22) and rlogin (port 513).\n"
            "                     Without the file only the demo board, 555-0100, answers\n"
+           "  --known-hosts FILE SSH host keys vrmodem trusts besides ~/.ssh/known_hosts; a key\n"
+           "                     the user trusts during a call is stored here (default: in\n"
+           "                     ~/.ssh/known_hosts)\n"
            "  --board-dir DIR    the demo board's own directory (default ./board)\n"
            "  --guest-password WORD\n"
            "                     the password of the demo board's guest account, shown on\n"
@@ -115,5 +121,14 @@ const char *ModemUsage()
            "  --version          show the version\n"
            "\n"
            "A number not in the directory that has a letter, '.' or ':' is dialed as\n"
-           "host[:port] with telnet (port 23), e.g. ATDT bbs.example.org or ATDT 10.0.0.5:2323.\n";
+           "host[:port] with telnet (port 23), e.g. ATDT bbs.example.org or ATDT 10.0.0.5:2323.\n"
+           "ATDT ssh:[user@]host[:port] and ATDT rlogin:[user@]host[:port] dial by SSH and\n"
+           "RLogin; the user is the local one when none is named.\n"
+           "\n"
+           "SSH host keys are checked as OpenSSH checks them: a known key connects, a changed\n"
+           "key refuses the call (\"HOST KEY FOR host HAS CHANGED\"), and an unknown key's\n"
+           "SHA256 fingerprint is shown with \"Trust this host key (yes/no)?\"; the answer is\n"
+           "typed in the terminal. The login tries none, the ssh-agent and ~/.ssh/id_* keys,\n"
+           "then keyboard-interactive and password: their prompts appear in the terminal and\n"
+           "passwords are not echoed, logged or stored.\n";
 }

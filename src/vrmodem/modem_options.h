@@ -8,6 +8,7 @@ struct ModemOptions {
     std::string pipe = "\\PIPE\\VRMODEM";
     std::string pty;                        // a link to create; serve a pty instead of the pipe
     std::string directory = "VRMODEM.DIR";
+    std::string knownHosts;                 // vrmodem's own known-hosts file for SSH calls
     std::string boardDir = "board";
     std::string guestPassword = BoardOptions().guestPassword;  // the demo board's guest account
     long speed = 38400;

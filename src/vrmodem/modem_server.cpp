@@ -24,6 +24,9 @@ ModemServer::ModemServer(const ModemOptions &options) : options_(options), engin
     settings_.rows = options.rows;
     settings_.boardDir = options.boardDir;
     settings_.guestPassword = options.guestPassword;
+    settings_.knownHosts = options.knownHosts;
+    settings_.speed = options.speed;
+    settings_.verbose = options.verbose;
 }
 
 std::string ModemServer::Open()
@@ -81,6 +84,11 @@ void ModemServer::FromClient(const uint8_t *bytes, size_t n, int64_t now)
         if (mode_ == Mode::Online) {
             guard_.Data(bytes + i, n - i, now, static_cast<uint8_t>(engine_.EscapeChar()),
                         engine_.GuardTimeMs());
+            call_.Send(bytes + i, n - i);
+            return;
+        }
+        if (mode_ == Mode::Dialing && call_.Negotiating()) {
+            // An SSH login's prompts are answered on the line.
             call_.Send(bytes + i, n - i);
             return;
         }
@@ -145,11 +153,18 @@ void ModemServer::Dial(const std::string &number, int64_t now)
         engine_.Result(why == "no number" ? ModemResult::Error : ModemResult::NoCarrier, toClient_);
         return;
     }
+    if ((target.kind == CallKind::Ssh || target.kind == CallKind::Rlogin) && target.user.empty())
+        target.user = UserLoginName();
+    if ((target.kind == CallKind::Ssh || target.kind == CallKind::Rlogin) && !IsSafeUserName(target.user)) {
+        Log("cannot dial '" + number + "': no usable user name");
+        engine_.Result(ModemResult::NoCarrier, toClient_);
+        return;
+    }
     if (target.kind == CallKind::Board)
         Log("dialing '" + number + "': the demo board");
     else
         Log("dialing '" + number + "': " + target.host + " port " + std::to_string(target.port) +
-            (target.kind == CallKind::Raw ? " (raw)" : " (telnet)"));
+            " (" + CallKindName(target.kind) + ")");
     settings_.emulation = engine_.TerminalEmulation();
     call_.Dial(target, settings_, now, engine_.WaitForCarrierMs());
     mode_ = Mode::Dialing;
@@ -159,6 +174,7 @@ void ModemServer::Dial(const std::string &number, int64_t now)
 void ModemServer::DialProgress(int64_t now)
 {
     ModemCall::Progress progress = call_.Advance(now);
+    call_.TakeText(toClient_);
     ModemResult result;
     switch (progress) {
     case ModemCall::Progress::Dialing:
@@ -170,6 +186,7 @@ void ModemServer::DialProgress(int64_t now)
         engine_.SetCallHeld(true);
         SetCarrier(true);
         engine_.Result(ModemResult::Connect, toClient_);
+        call_.TakeText(toClient_);
         return;
     case ModemCall::Progress::Busy: result = ModemResult::Busy; break;
     case ModemCall::Progress::NoAnswer: result = ModemResult::NoAnswer; break;
@@ -215,7 +232,7 @@ void ModemServer::ServeCall(short events, int64_t now)
         return;
     }
     bool alive = true;
-    if (mode_ == Mode::Online && (events & (POLLIN | POLLRDHUP | POLLHUP | POLLERR)) &&
+    if (mode_ == Mode::Online && (events & (POLLIN | POLLPRI | POLLRDHUP | POLLHUP | POLLERR)) &&
         toClient_.size() < BufferCap)
         alive = call_.Receive(toClient_, BufferCap - toClient_.size());
     if (alive && (events & (POLLOUT | POLLHUP | POLLERR)))

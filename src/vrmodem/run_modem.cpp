@@ -7,6 +7,7 @@
 #include "vrmodem/board/demo_board.h"
 #include "vrmodem/modem_options.h"
 #include "vrmodem/modem_server.h"
+#include "vrmodem/ssh_call.h"
 
 namespace {
 
@@ -50,10 +51,26 @@ int Serve(const ModemOptions &options)
     return 0;
 }
 
+// The helper process of an SSH call: its line on standard input and output, the connected
+// socket on descriptor 3.
+int RunSshHelper(int argc, const char *const argv[])
+{
+    IgnoreBrokenPipes();
+    SshCallOptions options;
+    std::string error = ParseSshCallArguments(argc, argv, options);
+    if (!error.empty()) {
+        std::fprintf(stderr, "vrmodem: %s\n", error.c_str());
+        return 2;
+    }
+    return RunSshCall(options, 0, 1, 3);
+}
+
 }
 
 int RunModemProgram(int argc, const char *const argv[])
 {
+    if (argc >= 2 && std::string(argv[1]) == "--ssh-call")
+        return RunSshHelper(argc, argv);
     ModemOptions options;
     std::string error = ParseModemOptions(argc, argv, options);
     if (!error.empty()) {

@@ -8,9 +8,9 @@
 
 #include "../config/temp_dir.h"
 #include "config/byte_codec.h"
-#include "config/config_defaults.h"
 #include "config/config_record.h"
 #include "dialer/phone_book.h"
+#include "session/wiring.h"
 
 struct ScriptedUi {
     static inline std::deque<std::string> answers;   // "\x1b" answers ESC
@@ -54,7 +54,7 @@ protected:
     {
         delete Phone;
         Phone = nullptr;
-        SetConfigDefaults(Config);
+        ResetProgramState();
         ScriptedUi::Reset();
     }
     void TearDown() override

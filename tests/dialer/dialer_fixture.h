@@ -7,12 +7,12 @@
 #include <string>
 
 #include "../support/modem_pty.h"
-#include "config/config_defaults.h"
 #include "config/config_record.h"
 #include "dialer/dialer_book.h"
 #include "platform/console_memory.h"
 #include "port/comm_port.h"
 #include "screen/console.h"
+#include "session/wiring.h"
 
 struct DialerWorld {
     MemoryConsole console{25, 50};
@@ -22,7 +22,7 @@ struct DialerWorld {
     DialerWorld()
     {
         ConsoleAttach(&console);
-        SetConfigDefaults(Config);
+        ResetProgramState();
         Config.Port = 1;
         Config.Speed = 2400;
         Config.LockedPort = 0;

@@ -254,12 +254,12 @@ TEST(DialerRun, ConnectLeavesTheScriptOrLearnsIt)
         {2, "learn.cmd", "", "learn.cmd", "mark 2 learns the script"},
     };
     DialerSeamTable saved = DialerSeams;
-    DialerSeams.startLearning = [](const char *file) {
-        LearnedInto = file;
-        return 0;
-    };
     for (const Case &c : cases) {
-        DialerWorld w;
+        DialerWorld w;  // puts the program back as at start, the wiring too
+        DialerSeams.startLearning = [](const char *file) {
+            LearnedInto = file;
+            return 0;
+        };
         ScriptedModem modem;
         ASSERT_TRUE(modem.Ok());
         w.UseModem(modem);

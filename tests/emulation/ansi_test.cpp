@@ -307,7 +307,7 @@ namespace {
 TEST(Ansi, TwoThreadsFeedingAtOnceStayInBounds) {
     Fresh(EMULATION_ANSI);
     static std::atomic<int> linesHandedOn{0}, replies{0};
-    LineRecorderOut.appendScrollBack = [](const char *) { ++linesHandedOn; };
+    LineRecorderOut.appendScrollBack = [](const char *, size_t) { ++linesHandedOn; };
     LineRecorderOut.writeText = nullptr;
     LineRecorderOut.writeLineFeed = nullptr;
     EmulationSendPaced = [](const char *) { ++replies; };

@@ -17,6 +17,7 @@
 #include "screen/console.h"
 #include "screen/term_screen.h"
 #include "scrollback/line_recorder.h"
+#include "session/wiring.h"
 
 namespace emu_test {
 
@@ -55,33 +56,33 @@ inline const char *Vt100File() {
     return path.c_str();
 }
 
-// A fresh screen of `rows` rows with the emulation n selected and every output captured.
-inline void Fresh(int emulation, int rows = 24) {
+// A fresh screen of `rows` rows with the emulation n selected and every output captured; the
+// emulations and the line recorder start afresh, the rest of the program stays as it is.
+inline void FreshScreen(int emulation, int rows = 24) {
     ConsoleAttach(&Screen());
+    ResetEmulationState();
+    LineRecorderReset();
     Out() = Captured{};
     LineRecorderOut.writeText = [](const char *t) { Out().capture += t; };
     LineRecorderOut.writeLineFeed = [] { Out().capture += '\n'; };
-    LineRecorderOut.appendScrollBack = [](const char *t) { Out().scrollBack.push_back(t); };
+    LineRecorderOut.appendScrollBack = [](const char *t, size_t n) { Out().scrollBack.emplace_back(t, n); };
     EmulationSendPaced = [](const char *s) { Out().sent += s; };
     EmulationBeep = [] { ++Out().beeps; };
     TermReceiveBacklog = nullptr;
-    Config.TerminalFg = 7;
-    Config.TerminalBg = 0;
-    AnsiEmu = AnsiState{};
-    QuorixEmu = AnsiState{};
-    QuorixRemoteKeyboard = 0;
-    Vt100Emu = Vt100State{};
-    Vt100Settings = Vt100SettingsRecord{};
     Vt100SettingsFile = Vt100File();
     std::filesystem::remove(Vt100File());
-    LineRecorderReset();
     TermFree();
     TermInit(rows);
     TermSetRegion(1, rows, 1);
     TermSetWrap(1);
     TermSetAttr(7);
-    EmulationOps.store(nullptr);
     SelectEmulation(emulation);
+}
+
+// The same after the whole program is put back as at start.
+inline void Fresh(int emulation, int rows = 24) {
+    ResetProgramState();
+    FreshScreen(emulation, rows);
 }
 
 inline void Feed(const std::string &bytes) {

@@ -24,6 +24,7 @@ class EmulationKeys : public ::testing::Test {
 protected:
     void SetUp() override {
         ClosePort();
+        ResetProgramState();
         FlushPort();
         FakeLine.Reset();
         SerialBackend = &FakeSerial;
@@ -97,7 +98,7 @@ TEST_F(EmulationKeys, Vt100MapKeyRows) {
         {"a letter goes on", 0x1E61, ""},
     };
     for (const Vt100KeyCase &c : cases) {
-        Fresh(EMULATION_VT100);
+        FreshScreen(EMULATION_VT100);
         Vt100Emu.vt52 = c.vt52;
         Vt100Emu.keypadState = c.keypadState;
         Vt100Emu.newLineMode = c.newLine;
@@ -112,7 +113,7 @@ TEST_F(EmulationKeys, Vt100MapKeyRows) {
 }
 
 TEST_F(EmulationKeys, Vt100CommandPacingAfterEachCharacter) {
-    Fresh(EMULATION_VT100);
+    FreshScreen(EMULATION_VT100);
     Vt100Settings.CommandPacing = 40;
     Config.Pacing = 7;
     EXPECT_EQ(ActiveEmulation().MapKey(0x3B00), 0);
@@ -138,7 +139,7 @@ TEST_F(EmulationKeys, QuorixRemoteKeyTable) {
         {0x8A00, E + "l" + E + "+"}, {0x6800, E + "a" + E + "!"}, {0x7100, E + "a" + E + ")"},
         {0x8B00, E + "a" + E + "_"},
     };
-    Fresh(EMULATION_QUORIX);
+    FreshScreen(EMULATION_QUORIX);
     QuorixRemoteKeyboard = 1;
     for (const Case &c : cases) {
         Out().sent.clear();
@@ -158,14 +159,14 @@ TEST_F(EmulationKeys, QuorixRemoteKeyTable) {
 }
 
 TEST_F(EmulationKeys, QuorixLocalKeyboardSendsNothing) {
-    Fresh(EMULATION_QUORIX);
+    FreshScreen(EMULATION_QUORIX);
     EXPECT_EQ(QuorixRemoteKeyboard, 0);
     EXPECT_EQ(ActiveEmulation().MapKey(0x3B00), 0x3B00);
     EXPECT_EQ(Out().sent, "");
 }
 
 TEST_F(EmulationKeys, QuorixAltMinusToggles) {
-    Fresh(EMULATION_QUORIX);
+    FreshScreen(EMULATION_QUORIX);
     for (int expected : {1, 0}) {
         Screen().PushKey(0x1E61);  // ends the message's wait and is used up by it
         EXPECT_EQ(ActiveEmulation().MapKey(QUORIX_TOGGLE_KEY), QUORIX_TOGGLE_KEY)
@@ -183,7 +184,7 @@ TEST_F(EmulationKeys, QuorixAltMinusToggles) {
 
 // What the host asks for (DECCKM, DECKPAM) is what the keys send.
 TEST_F(EmulationKeys, Vt100KeysFollowTheHostsModes) {
-    Fresh(EMULATION_VT100);
+    FreshScreen(EMULATION_VT100);
     Vt100Settings.CursorKeysApplication = 0;
     Vt100Settings.KeypadApplication = 0;
     Feed("\x1b[?1h\x1b=");

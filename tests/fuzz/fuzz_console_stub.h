@@ -44,7 +44,8 @@ void CloseMessageBox() {}
 int WaitKeyOrTimeout(int) { return 0; }
 void ShowStatusText(const char *, int) {}
 int MenuSelect(const MenuLayout &) { return -1; }
-void UseConfiguredMenuColours(MenuLayout &) {}
+MenuLayout ConfiguredMenu(int, int, int, int, int, MenuItem *, const char *const *, const char *const *,
+                          const char *, int) { return MenuLayout{}; }
 void SaveScreen(SavedScreen &) {}
 void RestoreScreen(SavedScreen &) {}
 void FillCells(int, int, int, uint8_t, uint8_t) {}

@@ -27,6 +27,10 @@ inline void CheckLine(const char *text) {
     if (std::strlen(text) > LINE_RECORDER_COLS + 1) HandedOnTooLong() = true;
 }
 
+inline void CheckStoredLine(const char *text, size_t length) {
+    if (length > LINE_RECORDER_COLS || std::strlen(text) != length) HandedOnTooLong() = true;
+}
+
 inline void CheckReply(const char *text) {
     if (std::strlen(text) > 31) HandedOnTooLong() = true;
 }
@@ -51,7 +55,7 @@ inline bool InvariantsHold() {
 
 inline void SetUp(int emulation, uint8_t flags, uint8_t top, uint8_t bottom) {
     LineRecorderOut.writeText = CheckLine;
-    LineRecorderOut.appendScrollBack = CheckLine;
+    LineRecorderOut.appendScrollBack = CheckStoredLine;
     LineRecorderOut.writeLineFeed = nullptr;
     EmulationSendPaced = CheckReply;
     EmulationBeep = nullptr;

@@ -6,19 +6,16 @@
 #include <string>
 
 #include "../config/temp_dir.h"
-#include "config/config_defaults.h"
 #include "config/config_record.h"
 #include "keys/macro_table.h"
 #include "keys/translate_tables.h"
+#include "session/wiring.h"
 
 class KeysTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetConfigDefaults(Config);
-        MacroCount = 0;
-        for (int i = 0; i < TranslateTableSize; i++)
-            InputTranslateTable[i] = OutputTranslateTable[i] = static_cast<uint16_t>(i);
+        ResetProgramState();
     }
     void TearDown() override { MacroCount = 0; }
 

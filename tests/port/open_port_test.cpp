@@ -195,7 +195,6 @@ TEST_F(FakePortTest, XoffHoldDropsBytesUntilResumed)
     EXPECT_EQ(XoffReceived(), 1);
     SendByte('a');
     SendPaced("bc");
-    SendKey('d');
     EXPECT_TRUE(FakeLine.TakeWire().empty());
 
     SendByteRaw(0x18);  // transfer engines send whatever the flow state

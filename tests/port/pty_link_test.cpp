@@ -71,12 +71,17 @@ TEST_F(PtyLinkTest, AFastSenderIsHeldBackByTheBoundedQueueAndLosesNothing)
     });
     // Nobody consumes: the reader fills the queue to its bound and stops reading, so the
     // sender stays blocked in the pty.
-    ASSERT_TRUE(Eventually([] { return ReceivedCount() == ReceiveQueueCapacity(); }));
+    ASSERT_TRUE(Eventually([] { return ReceivedCount() > ReceiveQueueCapacity() - 4096; }));
     EXPECT_FALSE(allWritten.load());
     std::string got = ReceiveFromLink(total);
     sender.join();
     EXPECT_TRUE(got == sent) << "received " << got.size() << " of " << total;
-    EXPECT_EQ(ReceiveQueueHighWater(), ReceiveQueueCapacity());
+    EXPECT_LE(ReceiveQueueHighWater(), ReceiveQueueCapacity());
+    EXPECT_GT(ReceiveQueueHighWater(), ReceiveQueueCapacity() - 4096);
+    // Held until half the queue is free, the reader moves the flood in large reads (the pty
+    // hands over at most about 4 KB a read), not a few hundred bytes after every slice taken.
+    ASSERT_GT(ReceiveQueueAppends(), 0);
+    EXPECT_GT(static_cast<long>(total) / ReceiveQueueAppends(), 2048);
 }
 
 TEST_F(PtyLinkTest, SentBytesArriveAtTheFarEnd)

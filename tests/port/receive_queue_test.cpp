@@ -1,6 +1,8 @@
 // The receive queue: bytes come out in order whatever the chunking, and nothing is lost.
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -9,15 +11,18 @@
 
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string &s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+size_t Put(ReceiveQueue &q, const std::string &s)
+{
+    return q.Append(reinterpret_cast<const uint8_t *>(s.data()), s.size());
+}
 
 TEST(ReceiveQueue, ReadsAcrossChunkBoundariesInOrder)
 {
     ReceiveQueue q;
-    q.Append(Bytes("abc"));
-    q.Append(Bytes(""));
-    q.Append(Bytes("defgh"));
-    q.Append(Bytes("i"));
+    Put(q, ("abc"));
+    Put(q, (""));
+    Put(q, ("defgh"));
+    Put(q, ("i"));
     EXPECT_EQ(q.Count(), 9u);
     std::string out;
     uint8_t buf[4];
@@ -32,27 +37,69 @@ TEST(ReceiveQueue, ReadsAcrossChunkBoundariesInOrder)
 TEST(ReceiveQueue, AWaitingConsumerWakesWhenBytesArrive)
 {
     ReceiveQueue q;
-    std::thread producer([&] { q.Append(Bytes("x")); });
+    std::thread producer([&] { Put(q, ("x")); });
     EXPECT_EQ(q.WaitFor(60000), 1u);
     producer.join();
 }
 
-TEST(ReceiveQueue, AFullQueueHasNoRoomUntilTheConsumerReads)
+TEST(ReceiveQueue, AppendTakesNoMoreThanTheRoomAndWrapsAroundTheRing)
 {
     ReceiveQueue q(8);
-    EXPECT_EQ(q.Room(), 8u);
-    q.Append(Bytes("abcde"));
-    q.Append(Bytes("fgh"));
+    EXPECT_EQ(Put(q, "abcdef"), 6u);
+    uint8_t buf[8];
+    EXPECT_EQ(q.Read(buf, 4), 4u);                 // "ef" stays, at the ring's end
+    EXPECT_EQ(Put(q, "ghijklmnop"), 6u);           // wraps to the front; "op" has no room
     EXPECT_EQ(q.Room(), 0u);
-    std::thread consumer([&] {
-        uint8_t buf[3];
-        q.Read(buf, sizeof buf);
-    });
-    EXPECT_EQ(q.WaitForRoom(60000), 3u);
-    consumer.join();
+    EXPECT_EQ(q.Read(buf, sizeof buf), 8u);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(buf), 8), "efghijkl");
     EXPECT_EQ(q.HighWater(), 8u);
+    EXPECT_EQ(q.TotalReceived(), 12u);
+}
+
+// The producer is held from the moment the room falls below a read block until the consumer
+// has emptied the queue to half: a flood is read in large blocks, and the consumer's small
+// slices do not wake the producer one by one.
+TEST(ReceiveQueue, TheProducerIsHeldUntilTheQueueDrainsToHalf)
+{
+    const size_t cap = 64 * 1024, block = ReceiveQueue::ReadBlock;
+    ReceiveQueue q(cap);
+    std::string fill(cap - block / 2, 'x');
+    EXPECT_EQ(q.ReaderRoom(), cap);
+    Put(q, fill);
+    EXPECT_EQ(q.ReaderRoom(), 0u) << "less than a read block of room";
+    uint8_t slice[25];
+    struct Row { size_t queuedAfterRead; size_t readerRoom; const char *what; };
+    const Row rows[] = {
+        { cap - block, 0, "a read block free, still above half" },
+        { cap / 2 + 1, 0, "one byte above half" },
+        { cap / 2, cap / 2, "half: released" },
+        { cap / 2 - 25, cap / 2 + 25, "stays released below half" },
+    };
+    for (const Row &r : rows) {
+        while (q.Count() > r.queuedAfterRead)
+            q.Read(slice, std::min(sizeof slice, q.Count() - r.queuedAfterRead));
+        EXPECT_EQ(q.ReaderRoom(), r.readerRoom) << r.what;
+    }
+    EXPECT_EQ(q.ProducerReleases(), 1u);
+    // Filled again to the brim it is held again; a Clear lets it go.
+    Put(q, std::string(q.Room(), 'y'));
+    EXPECT_EQ(q.ReaderRoom(), 0u);
     q.Clear();
-    EXPECT_EQ(q.Room(), 8u);
+    EXPECT_EQ(q.ReaderRoom(), cap);
+    EXPECT_EQ(q.ProducerReleases(), 2u);
+}
+
+TEST(ReceiveQueue, AWaitingProducerWakesOnceTheConsumerHasDrainedHalf)
+{
+    ReceiveQueue q(16 * 1024);
+    Put(q, std::string(16 * 1024, 'z'));
+    std::atomic<size_t> room{0};
+    std::thread producer([&] { room = q.WaitForRoom(-1); });
+    uint8_t buf[1000];
+    while (q.Count() > 8 * 1024)
+        q.Read(buf, std::min(sizeof buf, q.Count() - 8 * 1024));
+    producer.join();
+    EXPECT_EQ(room.load(), 8u * 1024);
 }
 
 TEST(ReceiveQueue, ConcurrentProducerAndConsumerLoseNothing)
@@ -64,7 +111,12 @@ TEST(ReceiveQueue, ConcurrentProducerAndConsumerLoseNothing)
             std::vector<uint8_t> chunk(1 + i % 7);
             for (size_t k = 0; k < chunk.size(); ++k)
                 chunk[k] = static_cast<uint8_t>(i + k);
-            q.Append(std::move(chunk));
+            size_t put = 0;
+            while (put < chunk.size()) {
+                put += q.Append(chunk.data() + put, chunk.size() - put);
+                if (put < chunk.size())
+                    q.WaitForRoom(1000);
+            }
         }
     });
     std::vector<uint8_t> got;

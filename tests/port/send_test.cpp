@@ -62,24 +62,6 @@ TEST_F(FakePortTest, InitModemStopsAtTheEndOfAFullLengthString)
     std::strcpy(Config.ModemInit, "ATZ^M");
 }
 
-std::vector<int> Echoed;
-void RecordEcho(uint8_t typed) { Echoed.push_back(typed); }
-
-TEST_F(FakePortTest, SendKeyEchoesLocallyWhenEchoIsOn)
-{
-    OpenQuietly();
-    PortLocalEcho = RecordEcho;
-    Echoed.clear();
-    SendKey('a');
-    EXPECT_TRUE(Echoed.empty());
-
-    Config.Echo = 1;
-    SendKey('\r');
-    EXPECT_THAT(Echoed, ElementsAre(13)) << "the added LF is the echo's business, as for received bytes";
-    EXPECT_THAT(FakeLine.TakeWire(), ElementsAre('a', '\r'));
-    PortLocalEcho = nullptr;
-}
-
 TEST_F(FakePortTest, TransferCountersCountBothDirections)
 {
     OpenQuietly();

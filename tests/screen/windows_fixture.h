@@ -13,6 +13,7 @@
 #include "platform/sync.h"
 #include "screen/console.h"
 #include "screen/line_editor.h"
+#include "session/wiring.h"
 
 class ScreenTest : public ::testing::Test {
 protected:
@@ -23,23 +24,8 @@ protected:
         SetTextWindow(1, 1, 80, 25);
         SetTextAttr(7);
         ClearWindow();
-        ScrollOnWrite = true;
-        SetEditInsertMode(false);
-        // "Cool Cyan"
-        Config.TerminalFg = 7;
-        Config.TerminalBg = 0;
-        Config.MessageFg = 15;
-        Config.MenuTextFg = 15;
-        Config.MenuBg = 7;
-        Config.MenuSecondaryFg = 14;
-        Config.MenuBorderFg = 15;
-        Config.MenuBorderBg = 7;
-        Config.MenuHighlightFg = 14;
-        Config.MenuHighlightBg = 3;
-        Config.StatusFg = 0;
-        Config.StatusBg = 3;
-        Config.StatusRow = 25;
-        Config.NormalCursor = 1;
+        // The defaults: "Cool Cyan", the status row at the bottom.
+        ResetProgramState();
     }
     void TearDown() override
     {

@@ -7,7 +7,6 @@
 #include <sstream>
 #include <string>
 
-#include "config/config_defaults.h"
 #include "config/config_record.h"
 #include "script/script_learn.h"
 #include "session/wiring.h"
@@ -28,8 +27,7 @@ class Learning : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        WireProgram();
-        SetConfigDefaults(Config);
+        ResetProgramState();
         Config.Emulation = 1;
         Config.Echo = 0;
         Config.LineFeeds = 0;

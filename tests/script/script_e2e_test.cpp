@@ -11,7 +11,6 @@
 
 #include "../support/far_end.h"
 #include "../support/vr_program.h"
-#include "config/config_defaults.h"
 #include "config/config_record.h"
 #include "script/script_learn.h"
 #include "session/wiring.h"
@@ -288,8 +287,7 @@ TEST_F(ScriptRun, AHaltEndsAWaitingFind)
 TEST_F(ScriptRun, ALearnedSessionReplays)
 {
     // Recorded through the learner's hooks as the keyboard and receive threads feed them.
-    WireProgram();
-    SetConfigDefaults(Config);
+    ResetProgramState();
     ASSERT_EQ(LearnStart((dir_ + "/learned.cmd").c_str()), 0);
     for (unsigned char c : std::string("Welcome\r\nName? "))
         LearnReceived(c);

@@ -148,4 +148,33 @@ TEST_F(ViewerTest, PagingStaysInsideTheBuffer)
     }, {Esc}));
 }
 
+
+// Lines dropped while the viewer is open take the block marks on them along: a save then saves
+// the whole buffer as it is, from the oldest line still kept.
+TEST_F(ViewerTest, MarksOnDroppedLinesAreClearedAndSaveStartsAtTheOldestKeptLine)
+{
+    enum : int { Home = 0x4700 };
+    ScrollBackSetLimit(64);
+    ScrollBackStart();
+    for (int i = 1; i <= 60; i++)
+        Receive("line " + std::to_string(i) + "\r\n");
+    std::snprintf(Config.ScrollSaveFile, sizeof Config.ScrollSaveFile, "%s", "kept.txt");
+    ASSERT_TRUE(WhileShowing(ScrollBackViewer, "[S]ave", [&] {
+        Keys({Home, 'b', Down, 'e'});
+        ASSERT_TRUE(WaitUntil([&] { return IsCurrent(2, "line 2") && console.AttrAt(0, 5) == 112; }))
+            << "line 2 current, line 1 in the block: " << Row(2);
+        for (int i = 61; i <= 100; i++)
+            Receive("line " + std::to_string(i) + "\r\n");
+        ASSERT_GT(ScrollBackOldest(), 1);
+        Keys({Up, 's'});
+        ASSERT_TRUE(WaitUntil([&] { return ScreenHas("Enter File For Scroll-Back Save"); })) << Row(25);
+        Keys({Enter});
+        ASSERT_TRUE(WaitUntil([&] { return FileExists("kept.txt") && ScreenHas("[S]ave"); }));
+    }, {Esc}));
+    std::string expected = "Vantorel Scroll-Back Save\n\n";
+    for (long i = ScrollBackOldest(); i < 100; i++)
+        expected += "line " + std::to_string(i + 1) + "\n";
+    EXPECT_EQ(Read(Path("kept.txt")), expected);
+}
+
 }  // namespace

@@ -1,5 +1,5 @@
 // The command dispatcher: toggles with and without arguments, the line modes, the status line,
-// the seams of commands whose screens live elsewhere, and the bottom row put back afterwards.
+// the commands that open other folders' screens, and the bottom row put back afterwards.
 #include "config/config_file.h"
 #include "keyboard_fixture.h"
 #include "screen/message_box.h"
@@ -11,6 +11,14 @@ namespace {
 using Commands = KeyboardSession;
 
 constexpr int AnyKey = 0x3920;  // ends a status box's half-second wait at once
+constexpr int KeyRight = 0x4D00;
+
+// What the session asked the script runner for, in place of running REXX.
+std::vector<std::string> ScriptRuns;     // "name|arguments"
+void RecordScriptRun(const char *name, const char *args)
+{
+    ScriptRuns.push_back(std::string(name) + "|" + args);
+}
 
 void RunWord(MemoryConsole &console, const char *word, int boxes = 1)
 {
@@ -199,8 +207,9 @@ TEST_F(Commands, ConfigEmuToQuorixTurnsXonXoffOff)
     Config.XonXoff = 1;
     SetXonXoff(1);
     Config.Emulation = 0;
-    Subsystems.emulationMenu = [] { Config.Emulation = 2; };
-    RunWord(console, "CONFIGEMU");
+    // The emulation menu steps TTY, ANSI, Quorix; the XON/XOFF box then closes at a key.
+    EXPECT_TRUE(WhileShowing([] { RunCommand("CONFIGEMU"); }, "Terminal emulation", nullptr,
+                             {KeyEnter, KeyEnter, KeyEscape, AnyKey}));
     EXPECT_EQ(Config.XonXoff, 0);
     EXPECT_EQ(GetXonXoff(), 0);
     EXPECT_EQ(Config.Emulation, 2);
@@ -208,13 +217,11 @@ TEST_F(Commands, ConfigEmuToQuorixTurnsXonXoffOff)
 
 TEST_F(Commands, ConfigReloadsAndAppliesTheLineModeAndStatusLine)
 {
-    // The setup leaves a file without the status line and reports a line-mode change.
-    Config.StatusLine = 0;
-    ASSERT_EQ(SaveConfig(), 0);
+    // In the setup menus the status line goes off and the 50-line mode on ("L" and "V" in the
+    // Defaults drop-down), and the file is saved; the menus report the line-mode change.
     Config.StatusLine = 1;
+    ASSERT_EQ(SaveConfig(), 0);
     int menus = 0;
-    Subsystems.setupMenu = [&] { menus++; return 1; };
-    Subsystems.firstRunSetup = [] { return 0; };
     // Tables changed in the file since they were loaded.
     std::vector<uint8_t> xlt(XLT_SIZE);
     TranslateTable in{}, out{};
@@ -228,7 +235,25 @@ TEST_F(Commands, ConfigReloadsAndAppliesTheLineModeAndStatusLine)
     ASSERT_EQ(std::fwrite(xlt.data(), 1, xlt.size(), f), xlt.size());
     std::fclose(f);
     FakeLine.TakeLog();
-    RunWord(console, "CONFIG", 0);
+    std::thread setup([] { RunCommand("CONFIG"); });
+    const struct Step { const char *text; std::vector<int> keys; } steps[] = {
+        {"Emulations", {KeyRight, KeyEnter}},
+        {"Echo Keystrokes", {'L', 'V', KeyEscape, KeyEscape}},
+        {"Save configuration", {KeyEnter}},
+    };
+    int stepsShown = 0;
+    for (const Step &step : steps) {
+        if (!WaitUntil([&] { return ScreenHas(step.text); }))
+            break;
+        stepsShown++;
+        for (int key : step.keys)
+            console.PushKey(key);
+    }
+    if (stepsShown < 3)  // leave the menus of a failed test without saving
+        for (int key : std::vector<int>{KeyEscape, KeyEscape, KeyEscape, 0x5000, KeyEnter})
+            console.PushKey(key);
+    setup.join();
+    menus = stepsShown == 3 ? 1 : 0;
     EXPECT_EQ(menus, 1);
     EXPECT_EQ(Config.StatusLine, 0);
     EXPECT_EQ(Config.ScreenRows, 50);
@@ -243,24 +268,26 @@ TEST_F(Commands, ConfigReloadsAndAppliesTheLineModeAndStatusLine)
 
 TEST_F(Commands, DialerRunsThePendingScriptAfterwards)
 {
-    std::vector<std::string> runs;
-    Subsystems.runScript = [&](const char *name, const char *args) {
-        runs.push_back(std::string(name) + "|" + args + (ScreenHas("ESC to exit dialer") ? " (screen open)" : ""));
+    static decltype(this) self;
+    self = this;
+    ScriptRuns.clear();
+    ScriptRunner.run = [](const char *name, const char *args) {
+        RecordScriptRun(name, self->ScreenHas("ESC to exit dialer") ? (std::string(args) + " (screen open)").c_str() : args);
     };
     // The script a connection from the phone book leaves pending.
     std::snprintf(PendingScript, sizeof PendingScript, "%s", "LOGON.CMD");
     EXPECT_TRUE(WhileShowing([&] { RunWord(console, "DIALER", 0); }, "ESC to exit dialer", nullptr, {KEY_ESCAPE}));
-    EXPECT_EQ(runs, (std::vector<std::string>{"LOGON.CMD|"})) << "once, after the screen closed";
+    EXPECT_EQ(ScriptRuns, (std::vector<std::string>{"LOGON.CMD|"})) << "once, after the screen closed";
     EXPECT_EQ(PendingScript[0], 0);
 }
 
 TEST_F(Commands, RunScriptWithANameUsesTheLastParameters)
 {
-    std::vector<std::string> runs;
-    Subsystems.runScript = [&](const char *name, const char *args) { runs.push_back(std::string(name) + "|" + args); };
+    ScriptRuns.clear();
+    ScriptRunner.run = RecordScriptRun;
     std::snprintf(LastScriptArguments, sizeof LastScriptArguments, "%s", "fast");
     RunWord(console, "RUN SCRIPT ./Logon.cmd", 0);
-    EXPECT_EQ(runs, (std::vector<std::string>{"./Logon.cmd|fast"}));
+    EXPECT_EQ(ScriptRuns, (std::vector<std::string>{"./Logon.cmd|fast"}));
 }
 
 void TypeKeys(MemoryConsole &console, const std::string &text)
@@ -271,28 +298,31 @@ void TypeKeys(MemoryConsole &console, const std::string &text)
 
 TEST_F(Commands, RunScriptAsksForTheNameAndTheParameters)
 {
-    std::vector<std::string> runs;
-    Subsystems.runScript = [&](const char *name, const char *args) { runs.push_back(std::string(name) + "|" + args); };
+    ScriptRuns.clear();
+    ScriptRunner.run = RecordScriptRun;
     LastScriptArguments[0] = 0;
     TypeKeys(console, "go.cmd\rfast slow\r");
     RunWord(console, "RUN SCRIPT", 0);
-    EXPECT_EQ(runs, (std::vector<std::string>{"go.cmd|fast slow"}));
+    EXPECT_EQ(ScriptRuns, (std::vector<std::string>{"go.cmd|fast slow"}));
 
     // Escape at the parameter prompt runs nothing and keeps the last parameters.
     TypeKeys(console, "other.cmd\r\x1b");
     RunWord(console, "RUN SCRIPT", 0);
-    EXPECT_EQ(runs.size(), 1u);
+    EXPECT_EQ(ScriptRuns.size(), 1u);
     EXPECT_STREQ(LastScriptArguments, "fast slow");
 }
 
 TEST_F(Commands, LearnScriptAsksUntilAFileCanBeMadeAndStopsWhenLearning)
 {
-    std::vector<std::string> starts;
-    bool learning = false;
-    int stops = 0;
-    Subsystems.learnActive = [&] { return learning; };
-    Subsystems.learnStop = [&] { stops++; learning = false; };
-    Subsystems.learnStart = [&](const char *path) {
+    static std::vector<std::string> starts;
+    static bool learning;
+    static int stops;
+    starts.clear();
+    learning = false;
+    stops = 0;
+    ScriptRunner.learning = [] { return learning; };
+    ScriptRunner.learnStop = [] { stops++; learning = false; };
+    ScriptRunner.learnStart = [](const char *path) {
         starts.push_back(path);
         learning = starts.size() > 1;
         return learning ? 0 : -1;
@@ -305,20 +335,6 @@ TEST_F(Commands, LearnScriptAsksUntilAFileCanBeMadeAndStopsWhenLearning)
     RunWord(console, "LEARN SCRIPT", 0);
     EXPECT_EQ(stops, 1);
     EXPECT_FALSE(learning);
-}
-
-TEST_F(Commands, CommandsWithoutTheirScreensSaySo)
-{
-    // A program wired without these screens says so plainly.
-    Subsystems.directoryScreen = nullptr;
-    Subsystems.driveChooser = nullptr;
-    struct Case { const char *word; const char *text; };
-    const Case cases[] = {
-        {"CHANGE DIR", "The directory screen is not available yet"},
-        {"CHANGE DRIVE", "The drive chooser is not available yet"},
-    };
-    for (const Case &c : cases)
-        EXPECT_TRUE(WhileShowing([&] { RunCommand(c.word); }, c.text, nullptr, {AnyKey})) << c.word;
 }
 
 TEST_F(Commands, TransferCommandsOpenTheirMenus)

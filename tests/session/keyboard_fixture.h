@@ -24,7 +24,7 @@
 #include "screen/console.h"
 #include "screen/term_screen.h"
 #include "services/gates.h"
-#include "session/subsystems.h"
+#include "session/script_runner.h"
 #include "session_fixture.h"
 #include "session/commands.h"
 

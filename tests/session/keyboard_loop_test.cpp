@@ -3,7 +3,8 @@
 #include <atomic>
 #include <thread>
 
-#include "files/directory_screen.h"
+#include "script/rexx_host.h"
+#include "script/script_learn.h"
 #include "keyboard_fixture.h"
 #include "session/keyboard_loop.h"
 #include "session/wait_text.h"
@@ -44,6 +45,24 @@ TEST_F(KeyboardLoop, LocalEchoShowsTheKeyOnTheTerminal)
     EXPECT_EQ(TermScreen.cells[0], 'a');
 }
 
+TEST_F(KeyboardLoop, TypedBytesAreEchoedOnlyWithEchoOnAndEnterAddsNoLineFeed)
+{
+    Config.Echo = 0;
+    console.PushKey(0x1E61);
+    HandleKey();
+    EXPECT_EQ(TermScreen.cells[0], ' ') << "no echo while echo is off";
+
+    Config.Echo = 1;
+    console.PushKey(0x3062);
+    HandleKey();
+    console.PushKey(0x1C0D);
+    HandleKey();
+    EXPECT_EQ(TermScreen.cells[0], 'b');
+    EXPECT_EQ(TermScreen.row, 1) << "the added LF is the echo's business, as for received bytes";
+    EXPECT_EQ(TermScreen.col, 1);
+    EXPECT_EQ(Wire(), "ab\r");
+}
+
 TEST_F(KeyboardLoop, MacroTextIsSentPaced)
 {
     AddMacro("Alt-A", 0x1E00, "ATZ^M");
@@ -67,11 +86,15 @@ TEST_F(KeyboardLoop, MacroWithACommandRunsItBetweenItsText)
 
 TEST_F(KeyboardLoop, CommandsRunWithTheGatesClosedAndCtrlCAsTheInterrupt)
 {
-    bool receiveOpen = true, statusOpen = true, interruptKey = false;
-    Subsystems.runScript = [&](const char *, const char *) {
+    static bool receiveOpen, statusOpen, interruptKey;
+    static decltype(this) self;
+    receiveOpen = statusOpen = true;
+    interruptKey = false;
+    self = this;
+    ScriptRunner.run = [](const char *, const char *) {
         receiveOpen = ReceiveGate.IsPosted();
         statusOpen = StatusGate.IsPosted();
-        interruptKey = console.InterruptKeySignal();
+        interruptKey = self->console.InterruptKeySignal();
     };
     AddMacro("Alt-D", 0x2000, "{RUN SCRIPT go.cmd}");
     console.PushKey(0x2000);
@@ -163,8 +186,9 @@ TEST_F(KeyboardLoop, KeysAreDroppedWhileXoffHoldsTheLine)
 TEST_F(KeyboardLoop, WaitForTextFindsTheStringAndServesKeys)
 {
     AddMacro("a", 0x1E61, "{RUN SCRIPT go.cmd}");
-    int scriptRuns = 0;
-    Subsystems.runScript = [&](const char *, const char *) { scriptRuns++; };
+    static int scriptRuns;
+    scriptRuns = 0;
+    ScriptRunner.run = [](const char *, const char *) { scriptRuns++; };
     const char *strings[] = {"BUSY", "CONNECT"};
     SetWaitStrings(strings, 2);
     ReceiveGate.Reset();
@@ -197,15 +221,16 @@ TEST_F(KeyboardLoop, WaitForTextEndsOnAHalt)
 {
     const char *strings[] = {"never"};
     SetWaitStrings(strings, 1);
-    Subsystems.scriptHaltRequested = [] { return true; };
+    ScriptRunner.haltRequested = [] { return true; };
     EXPECT_EQ(WaitForText(0), -1);
     EXPECT_FALSE(WaitTextActive());
 }
 
 TEST_F(KeyboardLoop, SendWithCommandsSplitsTextAroundBraces)
 {
-    std::vector<std::string> runs;
-    Subsystems.runScript = [&](const char *name, const char *) { runs.push_back(name); };
+    static std::vector<std::string> runs;
+    runs.clear();
+    ScriptRunner.run = [](const char *name, const char *) { runs.push_back(name); };
     SendWithCommands("ATDT123^M{RUN SCRIPT a.cmd}");
     EXPECT_EQ(Wire(), "ATDT123\r");
     EXPECT_EQ(runs, (std::vector<std::string>{"a.cmd"}));
@@ -247,14 +272,11 @@ TEST_F(KeyboardLoop, TheWiringHandsTheDialerToTheSession)
 
 TEST_F(KeyboardLoop, WiringAgainUndoesWhatATestPutInTheHooks)
 {
-    Subsystems.directoryScreen = [] {};
+    ScriptRunner.run = [](const char *, const char *) {};
     DialerSeams.editFile = nullptr;
-    PortLocalEcho = nullptr;
     WireProgram();
-    auto *wired = Subsystems.directoryScreen.target<void (*)()>();
-    ASSERT_NE(wired, nullptr) << "the test's entry is replaced by the program's";
-    EXPECT_EQ(*wired, &DirectoryScreen);
-    EXPECT_TRUE(Subsystems.runScript) << "scripts are built in";
+    EXPECT_EQ(ScriptRunner.run, &RunScript) << "the test's entry is replaced by the program's";
+    EXPECT_EQ(ScriptRunner.learnStart, &LearnStart);
     EXPECT_NE(DialerSeams.editFile, nullptr);
     Config.Echo = 1;
     console.PushKey(0x1E61);

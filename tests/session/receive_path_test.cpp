@@ -171,3 +171,57 @@ TEST_F(ReceivePath, LocalEchoFollowsTheSameAddLinefeedsRule)
     }
     EmulationOps.store(nullptr);
 }
+
+namespace {
+
+// A hook with a run form: both forms write what they saw, runs in brackets.
+std::string hookSaw;
+size_t quietLimit = 0;
+int offCalls = 0;
+int SeeOne(int c) { hookSaw += static_cast<char>(c); return c; }
+void SeeRun(const uint8_t *chars, size_t n)
+{
+    hookSaw += '[' + std::string(reinterpret_cast<const char *>(chars), n) + ']';
+}
+size_t Quiet() { return quietLimit; }
+int CountOff(int c) { ++offCalls; return c; }
+bool Off() { return false; }
+
+}
+
+// Hooks that are off are never called; the run form of one that is on sees every character once,
+// in order, never a line end and never more than its quiet count at a time.
+TEST_F(ReceivePath, OffHooksCostNothingAndRunFormsSeeEveryCharacterOnce)
+{
+    struct Case { size_t quiet; const char *bytes; const char *saw; const char *what; };
+    const Case cases[] = {
+        {100, "abcdef\r\ngh", "[abcdef]\r\n[gh]", "runs between the line ends"},
+        {2, "abcde\n", "[ab][cd][e]\n", "a run never longer than the hook allows"},
+        {0, "ab\r", "ab\r", "a hook that must see each character alone gets it alone"},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        hookSaw.clear();
+        offCalls = 0;
+        quietLimit = c.quiet;
+        SetReceiveHook(HOOK_LEARNING, CountOff, {.on = Off});
+        SetReceiveHook(HOOK_NUMBER_DETECT, SeeOne, {.run = SeeRun, .quiet = Quiet});
+        ReceiveBytes(reinterpret_cast<const uint8_t *>(c.bytes), std::char_traits<char>::length(c.bytes));
+        EXPECT_EQ(hookSaw, c.saw) << c.what;
+        EXPECT_EQ(offCalls, 0) << c.what;
+    }
+    EXPECT_EQ(Cell(1, 1), 'a');
+    EXPECT_EQ(TermGetCol(), 1) << "the CR reached the screen";
+}
+
+// A hook without a run form that is on takes every character by itself, in chain order.
+TEST_F(ReceivePath, AHookWithoutARunFormKeepsTheWholeChainPerCharacter)
+{
+    quietLimit = 100;
+    hookSaw.clear();
+    SetReceiveHook(HOOK_WAIT_FOR_TEXT, Learning);
+    SetReceiveHook(HOOK_NUMBER_DETECT, SeeOne, {.run = SeeRun, .quiet = Quiet});
+    ReceiveBytes(reinterpret_cast<const uint8_t *>("abc"), 3);
+    EXPECT_EQ(order, "LLL");
+    EXPECT_EQ(hookSaw, "abc");
+}

@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include "../support/scratch_dir.h"
-#include "config/config_defaults.h"
 #include "config/config_record.h"
 #include "keys/macro_table.h"
 #include "keys/translate_tables.h"
@@ -43,25 +42,8 @@ protected:
         SetTextWindow(1, 1, 80, 25);
         SetTextAttr(7);
         ClearWindow();
-        ScrollOnWrite = true;
         // The defaults: "Cool Cyan", 25 rows with the status line at the bottom, no usage log.
-        SetConfigDefaults(Config);
-        Config.StatusRow = 25;
-        Config.ScreenRows = 25;
-        Config.LogEnabled = 0;
-
-        WireProgram();
-        MacroCount = 0;
-        for (int i = 0; i < TranslateTableSize; i++) {
-            InputTranslateTable[i] = static_cast<uint16_t>(i);
-            OutputTranslateTable[i] = static_cast<uint16_t>(i);
-        }
-        SessionPassword[0] = 0;
-        PendingScript[0] = 0;
-        WorkingDir[0] = 0;
-        ReceiveGate.Post();
-        StatusGate.Post();
-        KeyboardGate.Post();
+        ResetProgramState();
     }
     void TearDown() override
     {

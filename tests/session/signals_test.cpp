@@ -11,7 +11,7 @@
 #include "platform/sync.h"
 #include "screen/console.h"
 #include "session/signals.h"
-#include "session/subsystems.h"
+#include "session/script_runner.h"
 #include "transfer/xfer_settings.h"
 
 namespace {
@@ -61,8 +61,8 @@ private:
 TEST(Signals, InterruptHaltsTheScriptOrGoesToARunningTransfer)
 {
     InstallSignalHandlers();
-    const SubsystemTable saved = Subsystems;
-    Subsystems.haltScript = HaltRunningScript;
+    const ScriptRunnerTable saved = ScriptRunner;
+    ScriptRunner.halt = HaltRunningScript;
     halts = 0;
 
     std::raise(SIGINT);
@@ -77,7 +77,7 @@ TEST(Signals, InterruptHaltsTheScriptOrGoesToARunningTransfer)
     EXPECT_EQ(halts, 1) << "and the session does not see it";
     XferRunning = 0;
     XferInterruptRequested = 0;
-    Subsystems = saved;
+    ScriptRunner = saved;
 }
 
 TEST(Signals, TerminationDuringATransferCancelsItBeforeTheProgramEnds)

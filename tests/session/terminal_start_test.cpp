@@ -9,7 +9,6 @@
 
 #include "../support/modem_pty.h"
 #include "../support/scratch_dir.h"
-#include "config/config_defaults.h"
 #include "config/config_record.h"
 #include "emulation/emulation.h"
 #include "platform/console_memory.h"
@@ -34,8 +33,7 @@ struct StartWorld {
     StartWorld()
     {
         ConsoleAttach(&console);
-        WireProgram();
-        SetConfigDefaults(Config);
+        ResetProgramState();
         Config.Port = 1;
         Config.RtsCts = 0;
         Config.XonXoff = 0;
@@ -43,9 +41,6 @@ struct StartWorld {
         Config.LogEnabled = 0;
         Config.Pacing = 0;
         Config.ModemInit[0] = '\0';
-        // Other tests of this program leave the fake line in place: this one talks to a pty.
-        SerialBackend = &TermiosSerial;
-        PortSleep = SleepMs;
         setenv("VR_COM1", modem.SlavePath().c_str(), 1);
         SetConsoleRows(25);
         SetTextWindow(1, 1, 80, 24);

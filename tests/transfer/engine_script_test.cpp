@@ -108,6 +108,54 @@ TEST(ZmodemScripted, SenderShortensSubpacketsForARepeatedPosition)
     EXPECT_EQ(frameZeroEnds, ends);
 }
 
+// A receiver that answers the offer with ZRINIT gives its buffer length: with 0 the sender streams
+// the whole file in one frame, with 4096 it waits for an answer after every 4096 bytes.
+TEST(ZmodemScripted, SenderTakesTheBufferLengthOfTheReceiversZrinit)
+{
+    struct Case { long bufferLength; std::vector<int> ends; const char *what; };
+    std::vector<int> stream(19, GOTCRCG);
+    stream.push_back(GOTCRCE);
+    const Case cases[] = {
+        {0, stream, "no limit: one frame to the end of the file"},
+        {4096, {GOTCRCG, GOTCRCG, GOTCRCG, GOTCRCW}, "a ZCRCW after every 4096 bytes"},
+    };
+    for (const Case &c : cases) {
+        TempDir dir;
+        WriteFile(dir / "f.bin", RandomBytes(20000, 5));
+        Pair line;
+        SendArgs args{line.fd[1], "\"" + (dir / "f.bin") + "\""};
+        pid_t child = RunInChild(SendInChild, &args);
+        std::vector<int> ends;
+        {
+            EngineOnFd engine(line.fd[0], dir.Path());
+            XferResetState();
+            Xs.rxTimeout = 100;
+            uint8_t h[4];
+            ASSERT_TRUE(Expect(ZFILE, h)) << c.what;
+            uint8_t buf[RX_BUFFER_SIZE + 1];
+            ASSERT_EQ(ReceiveSubpacket(buf, 1024), GOTCRCW) << c.what;
+            uint8_t init[4] = {uint8_t(c.bufferLength & 0xFF), uint8_t(c.bufferLength >> 8), 0, CANFDX | CANOVIO | CANFC32};
+            // As rz does: its ZRINIT answers the ZRQINIT, its ZRPOS the offer.
+            SendHexHeader(ZRINIT, init);
+            SendHex(ZRPOS, 0);
+            ASSERT_TRUE(Expect(ZDATA, h)) << c.what;
+            int r;
+            do {
+                r = ReceiveSubpacket(buf, 1024);
+                ASSERT_GE(r, GOTCRCE) << c.what;
+                ends.push_back(r);
+            } while (r != GOTCRCW && r != GOTCRCE);
+            SendHex(ZSKIP, 0);
+            ASSERT_TRUE(Expect(ZFIN, h)) << c.what;
+            SendHex(ZFIN, 0);
+            EXPECT_EQ(GetByteRx(100), 'O');
+            EXPECT_EQ(GetByteRx(100), 'O');
+        }
+        EXPECT_EQ(WaitPeer(child, 60), 0) << c.what;
+        EXPECT_EQ(ends, c.ends) << c.what;
+    }
+}
+
 struct ScriptResult {
     int fd;
 };
