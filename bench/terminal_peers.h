@@ -169,7 +169,7 @@ public:
         std::ofstream(dir + "/tmux.conf") << "set -g status off\nset -g escape-time 0\n";
         std::string command;
         if (peer == PEER_VR) {
-            command = "exec env VR_NO_FIRST_RUN=1 VR_COM2=" + line.Path() + " " + vrBinary;
+            command = "exec env VR_NO_FIRST_RUN=1 VR_DIR=" + dir + " VR_COM2=" + line.Path() + " " + vrBinary;
         } else if (peer == PEER_MINICOM) {
             // Its own configuration in a scratch home: the line, no modem strings, colours, wrap,
             // and the remote side's characters taken as CP437 like ours.

@@ -2,30 +2,42 @@
 # Starts the demo session: the network modem vrmodem with its demo board, then vr2os2 on the
 # modem's pipe, both in a demo directory of their own. Quitting vr2os2 ends the modem.
 #   bash scripts/demo.sh [DIR]     DIR defaults to run/demo in the source tree
+#   vantorel-demo [DIR]            installed: DIR defaults to ~/.local/share/vantorel/demo
 # VR_BUILD_DIR names the build directory (default: build in the source tree).
 set -euo pipefail
 
-source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build_dir="$(cd "${VR_BUILD_DIR:-$source_dir/build}" 2>/dev/null && pwd)" || {
-    echo "demo: no build directory at ${VR_BUILD_DIR:-$source_dir/build}; build first:" >&2
-    echo "      cmake -S . -B build && cmake --build build -j2" >&2
-    exit 1
-}
-for program in vr2os2 vrmodem make_demo_dir; do
-    if [ ! -x "$build_dir/$program" ]; then
-        echo "demo: $build_dir/$program is missing; build first: cmake --build build -j2" >&2
+script_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+if [ -z "${VR_BUILD_DIR:-}" ] && [ -x "$script_dir/vr2os2" ]; then
+    # Installed as vantorel-demo beside the programs; the directory maker is a helper of ours.
+    build_dir="$script_dir"
+    maker="$script_dir/../libexec/vantorel/make_demo_dir"
+    default_demo="${XDG_DATA_HOME:-$HOME/.local/share}/vantorel/demo"
+else
+    source_dir="$(cd "$script_dir/.." && pwd)"
+    build_dir="$(cd "${VR_BUILD_DIR:-$source_dir/build}" 2>/dev/null && pwd)" || {
+        echo "demo: no build directory at ${VR_BUILD_DIR:-$source_dir/build}; build first:" >&2
+        echo "      cmake -S . -B build && cmake --build build -j2" >&2
+        exit 1
+    }
+    maker="$build_dir/make_demo_dir"
+    default_demo="$source_dir/run/demo"
+fi
+for program in "$build_dir/vr2os2" "$build_dir/vrmodem" "$maker"; do
+    if [ ! -x "$program" ]; then
+        echo "demo: $program is missing; build first: cmake --build build -j2" >&2
         exit 1
     fi
 done
 
-demo_dir="${1:-$source_dir/run/demo}"
-"$build_dir/make_demo_dir" "$demo_dir"
+demo_dir="${1:-$default_demo}"
+mkdir -p "$demo_dir"
+"$maker" "$demo_dir"
 demo_dir="$(cd "$demo_dir" && pwd)"
 cd "$demo_dir"
 
 pipe='\PIPE\VRMODEM'
 socket_status=0
-socket="$("$build_dir/make_demo_dir" --pipe "$pipe")" || socket_status=$?
+socket="$("$maker" --pipe "$pipe")" || socket_status=$?
 if [ "$socket_status" -eq 3 ]; then
     echo "demo: another vrmodem already serves $socket (is a demo running?);" >&2
     echo "      end it first, or start vr2os2 in $demo_dir to share it." >&2
@@ -85,5 +97,5 @@ fi
 # vr2os2's own ending. The modem runs in a process group of its own (--exit-with-parent).
 trap : INT
 status=0
-"$build_dir/vr2os2" || status=$?
+"$build_dir/vr2os2" --dir "$demo_dir" || status=$?
 exit "$status"

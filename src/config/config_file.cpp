@@ -12,6 +12,23 @@ namespace {
 std::string LastError;
 std::vector<std::string> LastMended;
 
+// The record before the run's own settings were laid over it; the fields those settings
+// touch are the ones a run may change without the user saving.
+bool RunOnly = false;
+ConfigRecord BeforeRun;
+
+void KeepFileValues(ConfigRecord &cfg)
+{
+    cfg.Port = BeforeRun.Port;
+    cfg.Speed = BeforeRun.Speed;
+    cfg.Parity = BeforeRun.Parity;
+    cfg.DataBits = BeforeRun.DataBits;
+    cfg.StopBits = BeforeRun.StopBits;
+    cfg.RtsCts = BeforeRun.RtsCts;
+    cfg.XonXoff = BeforeRun.XonXoff;
+    cfg.Emulation = BeforeRun.Emulation;
+}
+
 } // namespace
 
 int LoadConfigFile(ConfigRecord &cfg, const std::string &path, std::string &error)
@@ -62,8 +79,25 @@ const std::vector<std::string> &ConfigMended()
     return LastMended;
 }
 
+void MarkRunOnlySettings()
+{
+    BeforeRun = Config;
+    RunOnly = true;
+}
+
+int SaveConfigAtExit()
+{
+    if (!RunOnly)
+        return SaveConfigFile(Config, ConfigFileName, CFG_FILE_SIZE, LastError);
+    static ConfigRecord kept;
+    kept = Config;
+    KeepFileValues(kept);
+    return SaveConfigFile(kept, ConfigFileName, CFG_FILE_SIZE, LastError);
+}
+
 int SaveConfig()
 {
+    RunOnly = false;
     return SaveConfigFile(Config, ConfigFileName, CFG_FILE_SIZE, LastError);
 }
 

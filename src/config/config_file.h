@@ -24,6 +24,12 @@ const std::vector<std::string> &ConfigMended();
 // failed save keeps the old file. 0, or -1 with ConfigError() set; Config is kept either way.
 [[nodiscard]] int SaveConfig();
 
+// Settings given for one run (command-line options): from this call on, SaveConfigAtExit
+// writes the values the fields hold now in their place, until SaveConfig saves the setup.
+void MarkRunOnlySettings();
+// What the program's end saves: Config, with the run-only settings as they were before them.
+[[nodiscard]] int SaveConfigAtExit();
+
 // Writes blocks 1-6 only (2774 bytes), as the first-run dialog does; the protocol table
 // reaches the file at the next SaveConfig.
 [[nodiscard]] int SaveFirstRunConfig();

@@ -11,7 +11,12 @@
 #include "platform/fs/paths.h"
 #include "platform/serial/serial.h"
 #include "platform/thread/sync.h"
+#include "platform/fs/paths.h"
+#include "platform/serial/serial.h"
+#include "platform/thread/sync.h"
+#include "platform/serial/device_watch.h"
 #include "port/comm_device.h"
+#include "port/device_return.h"
 
 CommLink CommPort;
 const SerialOps *SerialBackend = &TermiosSerial;
@@ -28,6 +33,9 @@ namespace {
 
 // The full pipe name the link was opened with; DeviceName keeps only what fits.
 std::string OpenedPipeName;
+// The serial device path of the opening and the stable names that lead to it: where it may
+// come back after it vanished.
+std::vector<std::string> OpenedDeviceNames;
 
 // Why the last opening failed, for the start screen and the commands that reopen.
 std::mutex ProblemMutex;
@@ -101,6 +109,8 @@ int OpenDevice(const SerialOps *ops, const char *path)
 
 std::string DescribeOpenFailure(const char *path, int error)
 {
+    if (error == EBUSY && !SerialBusyReason().empty())
+        return SerialBusyReason();
     if (error == EBUSY)
         return std::string(CommPort.DeviceName) + " (" + path + ") is in use by another program";
     return std::string(path) + ": " + std::strerror(error);
@@ -108,6 +118,7 @@ std::string DescribeOpenFailure(const char *path, int error)
 
 void Reopen(int port)
 {
+    StopReturnWatch();
     if (CommPort.OpenNumber != 0 || LinkDeviceOpen())
         ClosePort();
     bool pipe = port == 9;
@@ -135,6 +146,11 @@ void Reopen(int port)
         ok = error == 0;
         if (!ok)
             problem = DescribeOpenFailure(path, error);
+        std::vector<std::string> names = {path};
+        for (const std::string &name : StableDeviceNames(path))
+            names.push_back(name);
+        std::unique_lock<std::shared_mutex> lock(LinkLock);
+        OpenedDeviceNames = std::move(names);
     } else {
         problem = "There is no communications port " + std::to_string(port);
     }
@@ -148,6 +164,8 @@ void Reopen(int port)
 
 void OpenPort(int port, long speed, int parity, int dataBits, int stopBits)
 {
+    // The watch for a vanished device must not reopen it while the line is set up here.
+    StopReturnWatch();
     LastSettings = {speed, parity, dataBits, stopBits};
     bool reopen = port != CommPort.OpenNumber || CommPort.LineGone ||
                   (port == 9 && (OpenedPipeName != ConfiguredPipeName() || !CommPort.PipeUp));
@@ -156,10 +174,16 @@ void OpenPort(int port, long speed, int parity, int dataBits, int stopBits)
     if (port == 9 || CommPort.OpenNumber == 0)
         return;
 
-    uint32_t bps = speed > 0 ? static_cast<uint32_t>(speed) : 0;
+    ApplyLastLineSettings();
+}
+
+void ApplyLastLineSettings()
+{
+    const LineSettings last = LastSettings;
+    uint32_t bps = last.speed > 0 ? static_cast<uint32_t>(last.speed) : 0;
     WithLink([&](SerialDevice &d, const SerialOps &ops) { return ops.setSpeed(d, bps); });
     WithLink([&](SerialDevice &d, const SerialOps &ops) {
-        return ops.setLineControl(d, dataBits, ParityCode(parity), StopCode(stopBits));
+        return ops.setLineControl(d, last.dataBits, ParityCode(last.parity), StopCode(last.stopBits));
     });
     RaiseDtr();
     CommPort.RtsCtsActive = Config.RtsCts != 0;
@@ -170,6 +194,7 @@ void OpenPort(int port, long speed, int parity, int dataBits, int stopBits)
 
 void ClosePort()
 {
+    StopReturnWatch();
     CloseDevice();
     CommPort.OpenNumber = 0;
     CommPort.PipeUp = 0;
@@ -185,16 +210,20 @@ std::string PortOpenProblem()
 
 void DropVanishedDevice(uint64_t opening)
 {
+    std::vector<std::string> names;
     {
         std::unique_lock<std::shared_mutex> lock(LinkLock);
         if (opening != LinkOpenings || !LinkDeviceOpen())
             return;
+        names = OpenedDeviceNames;
         // The number stays, so the status line still names the port and a reopen knows which.
         CommPort.LineGone = 1;
         LinkDevice.ops->close(LinkDevice);
         LinkDevice.fd = -1;
     }
     NoteLinkStateChange();
+    if (!CommPort.IsPipe)
+        StartReturnWatch(names);
 }
 
 int PortHandle()

@@ -43,6 +43,12 @@ void ClosePort();
 // Why the last opening left the link closed, e.g. "/dev/ttyS1: Permission denied" or
 // "COM2 (/dev/ttyS1) is in use by another program"; "" after a successful opening.
 std::string PortOpenProblem();
+
+// Told (from the watching thread) when a serial device that vanished is back and open again,
+// with the path it came back at; set by the wiring.
+extern void (*PortDeviceReturned)(const char *path);
+// Gives the open line the settings of the last OpenPort: speed, framing, DTR, flow control.
+void ApplyLastLineSettings();
 void ApplyFlowControl();
 [[nodiscard]] int CheckCts();
 int EnableFifo();

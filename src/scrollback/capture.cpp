@@ -1,17 +1,21 @@
 #include "scrollback/capture.h"
 
 #include <atomic>
+#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 
 #include "config/config_record.h"
+#include "config/user_settings.h"
 #include "port/comm_port.h"
 #include "screen/console.h"
 #include "screen/line_editor.h"
 #include "screen/message_box.h"
 #include "screen/prompts.h"
 #include "scrollback/printer_stream.h"
+#include "services/file_text.h"
 #include "services/usage_log.h"
 
 namespace {
@@ -26,6 +30,30 @@ PrinterStream printer;
 std::atomic<bool> printing{false};
 
 int16_t ansiFg = 7, ansiBg = 0;
+
+// Under captureLock: the next text begins a line (and takes the timestamp).
+bool atLineStart = true;
+
+std::string Stamp(std::chrono::system_clock::time_point when, int style)
+{
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    const long ms = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count() % 1000);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[64];
+    if (style == STAMP_TIME) {
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03ld ", local.tm_hour, local.tm_min,
+                      local.tm_sec, ms);
+        return text;
+    }
+    char zone[8];
+    std::strftime(zone, sizeof zone, "%z", &local);  // +0100 -> +01:00
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03ld%.3s:%.2s ",
+                  local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                  local.tm_min, local.tm_sec, ms, zone, zone + 3);
+    return text;
+}
 
 // The spooler stopped taking text: the echo goes off (the status line's flag with it) and the
 // log says so, once; received text goes on.
@@ -51,6 +79,7 @@ bool OpenCapture(const char *path)
         return false;
     std::lock_guard<std::mutex> hold(captureLock);
     captureFile = f;
+    atLineStart = true;
     capturing = true;
     return true;
 }
@@ -147,12 +176,18 @@ void CaptureAndPrinterOff()
     printer.Close();
 }
 
+std::chrono::system_clock::time_point (*CaptureClock)() = std::chrono::system_clock::now;
+
 void CaptureWriteText(const char *text)
 {
     if (capturing) {
         std::lock_guard<std::mutex> hold(captureLock);
-        if (captureFile)
-            std::fputs(text, captureFile);
+        if (captureFile) {
+            if (atLineStart && Settings.captureStamps != STAMP_OFF)
+                std::fputs(Stamp(CaptureClock(), Settings.captureStamps).c_str(), captureFile);
+            atLineStart = false;
+            std::fputs(FileText(text, std::strlen(text)).c_str(), captureFile);
+        }
     }
     if (printing)
         PrinterPut(text, std::strlen(text));
@@ -163,8 +198,11 @@ void CaptureWriteLineFeed()
     if (capturing) {
         std::lock_guard<std::mutex> hold(captureLock);
         if (captureFile) {
+            if (atLineStart && Settings.captureStamps != STAMP_OFF)
+                std::fputs(Stamp(CaptureClock(), Settings.captureStamps).c_str(), captureFile);
             std::fputc('\n', captureFile);
             std::fflush(captureFile);
+            atLineStart = true;
         }
     }
     PrinterPut("\n", 1);

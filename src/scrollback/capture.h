@@ -1,6 +1,7 @@
 // The capture file and the printer echo, both fed with the lines the line recorder hands on,
 // and the ANSI colour sequence sent to the remote side.
 #pragma once
+#include <chrono>
 
 bool CaptureOn();
 bool PrinterOn();
@@ -19,8 +20,12 @@ void CaptureAndPrinterOff();
 
 // The line recorder's outputs: a finished line without trailing blanks, and the line feed
 // after a line that ended (not after a wrapped one).
+// The capture file gets the text as FileText makes it and, with timestamps set, the time at
+// the start of each line.
 void CaptureWriteText(const char *text);
 void CaptureWriteLineFeed();
+// Where capture timestamps come from; tests fix it.
+extern std::chrono::system_clock::time_point (*CaptureClock)();
 
 // ESC [ bold ; fg ; bg m for a PC foreground 0-15 and background 0-7, paced; -1 and nothing
 // sent when a colour is out of range.

@@ -8,6 +8,8 @@
 
 #include "config/config_record.h"
 #include "platform/thread/sync.h"
+#include "services/file_text.h"
+#include "platform/thread/sync.h"
 #include "port/comm_port.h"
 #include "screen/console.h"
 #include "screen/line_editor.h"
@@ -263,7 +265,7 @@ int SaveScrollBackLines(const char *path, long first, long last)
         return -1;
     std::fputs("Vantorel Scroll-Back Save\n\n", out);
     for (long i = std::max(ScrollBackOldest(), first); i <= last; i++)
-        std::fprintf(out, "%s\n", ScrollBackLineTrimmed(i).c_str());
+        std::fprintf(out, "%s\n", FileText(ScrollBackLineTrimmed(i)).c_str());
     return std::fclose(out) == 0 ? 0 : -1;
 }
 

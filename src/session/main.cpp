@@ -16,6 +16,10 @@ int main(int argc, char **argv)
         std::printf("%s", UsageText);
         return 0;
     }
+    if (!cl.badValue.empty()) {
+        std::fprintf(stderr, "vr2os2: %s\n", cl.badValue.c_str());
+        return 2;
+    }
     if (!cl.unknownOption.empty()) {
         std::fprintf(stderr, "vr2os2: unknown option \"%s\"\n%s", cl.unknownOption.c_str(), UsageText);
         return 2;

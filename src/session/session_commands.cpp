@@ -16,6 +16,7 @@
 #include "screen/prompts.h"
 #include "screen/ui_config.h"
 #include "screen/windows.h"
+#include "services/file_text.h"
 #include "services/print_target.h"
 #include "services/usage_log.h"
 #include "services/working_dir.h"
@@ -130,7 +131,8 @@ void WriteScreenText(FILE *out)
         int length = ScreenColumns;
         while (length > 0 && text[length - 1] == ' ')
             length--;
-        std::fwrite(text, 1, length, out);
+        const std::string line = FileText(text, static_cast<size_t>(length));
+        std::fwrite(line.data(), 1, line.size(), out);
         // A full row gets no line end: the printer wraps there by itself.
         if (length < ScreenColumns)
             std::fputc('\n', out);

@@ -41,7 +41,7 @@ std::mutex shutdownMutex;
     SetTextMode(TEXT_MODE_25);
     if (auto stop = ActiveEmulation().Stop)
         stop();
-    bool saved = SaveConfig() == 0;
+    bool saved = SaveConfigAtExit() == 0;
 
     SetCursorShape(CURSOR_BLOCK);
     SetTextMode(TEXT_MODE_REMEMBERED);

@@ -13,6 +13,7 @@
 #include "config/config_ranges.h"
 #include "config/config_record.h"
 #include "config/file_names.h"
+#include "config/user_settings.h"
 #include "dialer/phone_book.h"
 #include "emulation/emulation.h"
 #include "emulation/terminal_message.h"
@@ -28,6 +29,7 @@
 #include "services/gates.h"
 #include "services/progress_server.h"
 #include "services/working_dir.h"
+#include "session/run_options.h"
 #include "session/session_commands.h"
 #include "session/shutdown.h"
 #include "session/signals.h"
@@ -119,6 +121,11 @@ int RunVantorel(int argc, char **argv)
     CommandLine cl = ParseCommandLine(argc, argv);
     CommPort.NoFifo = cl.noFifo ? 1 : 0;
 
+    std::string dirProblem;
+    if (EnterProgramDir(ChooseProgramDir(cl.dir), dirProblem) != 0) {
+        std::fprintf(stderr, "vr2os2: %s\n", dirProblem.c_str());
+        return 1;
+    }
     InstallSignalHandlers();
     InitWorkingDir();
 
@@ -154,6 +161,12 @@ int RunVantorel(int argc, char **argv)
         ConsolePrintf("VR.CFG held values out of range; reset to their defaults: %s\r\n",
                       JoinNames(ConfigMended()).c_str());
         SleepMs(3000);
+    }
+    ApplyRunOptions(cl);
+    std::string settingsProblem;
+    if (LoadUserSettings(settingsProblem) != 0) {
+        ConsolePrintf("%s\r\n", settingsProblem.c_str());
+        SleepMs(1500);
     }
     // Temporary files of saves that a killed copy never finished: all of ours in the program's
     // directory, and the phone book's wherever it lives.

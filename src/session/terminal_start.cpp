@@ -8,6 +8,8 @@
 #include "emulation/terminal_message.h"
 #include "keys/help_file.h"
 #include "platform/thread/sync.h"
+#include "platform/serial/serial.h"
+#include "platform/thread/sync.h"
 #include "port/comm_port.h"
 #include "screen/console.h"
 #include "screen/message_box.h"
@@ -120,6 +122,8 @@ void TerminalStart(const CommandLine &cl)
     const bool opened = CommPort.OpenNumber != 0;
     if (!opened)
         ShowTerminalMessage((PortOpenProblem() + "\n\r").c_str());
+    if (const std::string notice = TakeSerialNotice(); !notice.empty())
+        ShowTerminalMessage((notice + "\n\r").c_str());
     if (opened && EnableFifo())
         ShowTerminalMessage("Enabling 16550A FIFO buffering\n\r");
     SetXonXoff(Config.XonXoff);

@@ -1,2 +1,2 @@
 #pragma once
-inline constexpr const char *VersionText = "2.1/THREAD";
+#include "config/version.h"

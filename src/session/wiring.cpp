@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <cstdlib>
 
 #include "config/config_defaults.h"
@@ -11,6 +12,7 @@
 #include "dialer/phone_book.h"
 #include "keys/macro_table.h"
 #include "emulation/emulation.h"
+#include "emulation/terminal_message.h"
 #include "port/comm_port.h"
 #include "screen/term_screen.h"
 #include "scrollback/capture.h"
@@ -18,6 +20,7 @@
 #include "scrollback/scroll_back.h"
 #include "services/gates.h"
 #include "services/program_end.h"
+#include "services/usage_log.h"
 #include "script/rexx_host.h"
 #include "script/script_learn.h"
 #include "script/script_seams.h"
@@ -81,6 +84,15 @@ bool ServeWaitingKey()
     return true;
 }
 
+// An adapter plugged in again (or a pty recreated) is open again: said on the terminal
+// screen and in the usage log.
+void TellDeviceReturned(const char *path)
+{
+    const std::string text = std::string("\n\r") + path + " is back: the line is open again\n\r";
+    ShowTerminalMessage(text.c_str());
+    LogLine("Port reopened : %s", path);
+}
+
 int RunProtocolCommand(const char *command)
 {
     return RunShellCommand(command);
@@ -94,6 +106,7 @@ void WireProgram()
     // the terminal screen paints less while received data waits; the phone book asks and
     // tells through the dialer's screen.
     EndProgramHook = ShutdownProgram;
+    PortDeviceReturned = TellDeviceReturned;
     TermReceiveBacklog = ReceiveBacklog;
     UsePhoneBookScreenUi();
 

@@ -11,6 +11,8 @@
 #include "config/file_names.h"
 #include "config/modem_database.h"
 #include "platform/serial/serial.h"
+#include "platform/serial/device_watch.h"
+#include "platform/serial/serial.h"
 #include "screen/console.h"
 #include "screen/line_editor.h"
 #include "screen/menus.h"
@@ -94,6 +96,16 @@ std::string PortDeviceNote(int port)
     return std::string(path) + (FileExists(path) ? " (found)" : " (not found)");
 }
 
+std::string SerialDevicesHere(size_t width)
+{
+    std::string text;
+    for (const std::string &device : ListSerialDevices())
+        text += (text.empty() ? "Devices here: " : ", ") + device;
+    if (text.size() > width)
+        text = text.substr(0, width - 3) + "...";
+    return text;
+}
+
 int ChooseModem()
 {
     std::vector<ModemEntry> entries;
@@ -169,7 +181,19 @@ int FirstRunSetup(const char *version, std::string &permanentInit)
         portHelpText[i] = portHelp[i].c_str();
     }
     portHelpText[4] = "ARROWS=move \xB1 ENTER=select a named pipe (network modem)";
+    // Adapters by their stable names too: what -D or VR_COMn can name.
+    const std::string devices = SerialDevicesHere(2 * 76);
+    GotoXY(1, 21);
+    ConsolePrintf("  %.76s", devices.c_str());
+    if (devices.size() > 76) {
+        GotoXY(1, 22);
+        ConsolePrintf("  %.76s", devices.c_str() + 76);
+    }
     const int port = AskBar(ports, portHelpText, 1);
+    for (int row = 21; row <= 22; row++) {
+        GotoXY(1, row);
+        ClearToEol();
+    }
     cfg.Port = static_cast<int16_t>(port == 4 ? 9 : port + 1);
     if (cfg.Port == 9) {
         SetSlot(cfg.PipeName, PipeQuestion().c_str());

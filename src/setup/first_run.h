@@ -16,3 +16,7 @@ int FirstRunSetup(const char *version, std::string &permanentInit);
 
 // The device COM1-COM4 open on this system, "(found)" when it exists, for the port question.
 std::string PortDeviceNote(int port);
+
+// The serial devices of this machine in one line of at most `width` characters
+// ("Devices here: /dev/serial/by-id/usb-..., /dev/ttyUSB0"), "" when there are none.
+std::string SerialDevicesHere(size_t width);

@@ -28,6 +28,7 @@ const OptionRow Rows[] = {
     {"--verbose", Value::None, 0, 0, [](ModemOptions &o, const char *, long) { o.verbose = true; }},
     {"--board", Value::None, 0, 0, [](ModemOptions &o, const char *, long) { o.board = true; }},
     {"--help", Value::None, 0, 0, [](ModemOptions &o, const char *, long) { o.help = true; }},
+    {"--version", Value::None, 0, 0, [](ModemOptions &o, const char *, long) { o.version = true; }},
 };
 
 bool ParseNumber(const char *text, long min, long max, long &number)
@@ -116,7 +117,8 @@ const char *ModemUsage()
            "  --rows N           the window size given to telnet hosts, 80 x N (default 24)\n"
            "  --exit-with-parent end when the program that started vrmodem ends\n"
            "  --verbose          tell on standard error what the modem does\n"
-           "  --help             show this text\n"
+           "  -h, --help         show this text\n"
+           "  --version          show the version\n"
            "\n"
            "A number not in the directory that has a letter, '.' or ':' is dialed as\n"
            "host[:port] with telnet (port 23), e.g. ATDT bbs.example.org or ATDT 10.0.0.5:2323.\n"

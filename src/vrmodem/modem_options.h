@@ -17,6 +17,7 @@ struct ModemOptions {
     bool verbose = false;
     bool board = false;                     // serve the demo board on stdin/stdout
     bool help = false;
+    bool version = false;
 };
 
 // Fills options from argv. "" when the line is good, else the message to show (one line,

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "platform/process/server_process.h"
+#include "config/version.h"
+#include "platform/process/server_process.h"
 #include "vrmodem/board/demo_board.h"
 #include "vrmodem/modem_options.h"
 #include "vrmodem/modem_server.h"
@@ -75,6 +77,10 @@ int RunModemProgram(int argc, const char *const argv[])
     if (!error.empty()) {
         std::fprintf(stderr, "vrmodem: %s\nTry 'vrmodem --help' for more information.\n", error.c_str());
         return 2;
+    }
+    if (options.version) {
+        std::printf("vrmodem (Vantorel) %s\n", VersionText);
+        return 0;
     }
     if (options.help) {
         std::fputs(ModemUsage(), stdout);

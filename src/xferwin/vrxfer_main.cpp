@@ -10,6 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "config/version.h"
 #include "xferwin/xfer_dialog.h"
 #include "xferwin/xfer_reader.h"
 
@@ -26,7 +27,11 @@ const char Usage[] =
     "\n"
     "  --dump-every SECONDS  print the title and the texts of the controls every SECONDS\n"
     "  --dump-after SECONDS  print them once after SECONDS, then close the window\n"
-    "  --help                show this text\n";
+    "  -h, --help            show this text\n"
+    "  --version             show the version\n"
+    "\n"
+    "X options: -display HOST:N.N, -geometry WxH+X+Y, -name NAME, -title TITLE, -iconic,\n"
+    "-bg COLOUR, -fg COLOUR, -scheme NAME and the like (any unique abbreviation).\n";
 
 // Messages posted by the reader thread, taken by the dialog thread; both hold Fl::lock.
 std::deque<XferPost> posted;
@@ -79,30 +84,39 @@ bool ParseSeconds(const char *text, double &seconds)
 int main(int argc, char **argv)
 {
     double dumpAfter = 0;
-    int first = 1;
-    for (; first < argc; ++first) {
-        const char *a = argv[first];
+    // Our words first; then the toolkit's X options, which must leave no word unknown.
+    for (int i = 1; i < argc;) {
+        const char *a = argv[i];
         if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
             std::fputs(Usage, stdout);
+            return 0;
+        }
+        if (std::strcmp(a, "--version") == 0) {
+            std::printf("vrxfer (Vantorel) %s\n", VersionText);
             return 0;
         }
         double *target = std::strcmp(a, "--dump-every") == 0   ? &dumpEvery
                          : std::strcmp(a, "--dump-after") == 0 ? &dumpAfter
                                                                : nullptr;
-        if (!target)
-            break;
-        if (!ParseSeconds(first + 1 < argc ? argv[first + 1] : nullptr, *target)) {
-            std::fprintf(stderr, "vrxfer: %s needs a number of seconds\n", a);
+        if (target) {
+            if (!ParseSeconds(i + 1 < argc ? argv[i + 1] : nullptr, *target)) {
+                std::fprintf(stderr, "vrxfer: %s needs a number of seconds\n", a);
+                return 2;
+            }
+            i += 2;
+            continue;
+        }
+        if (Fl::arg(argc, argv, i) == 0) {
+            std::fprintf(stderr, "vrxfer: unknown option \"%s\"\n"
+                                 "Try 'vrxfer --help' for more information.\n", a);
             return 2;
         }
-        ++first;
     }
 
     Fl::lock();
     dialog = XferLoadDialog();
-    // X options (-display, -geometry, ...) are the toolkit's.
-    argv[first - 1] = argv[0];
-    dialog.window->show(argc - first + 1, argv + first - 1);
+    // The X options were taken above; show() only applies them.
+    dialog.window->show(argc, argv);
     if (dumpEvery > 0)
         Fl::add_timeout(dumpEvery, DumpAgain);
     if (dumpAfter > 0)

@@ -38,6 +38,7 @@ TEST(TerminalGone, ProgramEndsInOrderWhenItsTerminalCloses)
             _exit(3);
         setenv("TERM", "xterm-256color", 1);
         setenv("VR_NO_FIRST_RUN", "1", 1);
+        setenv("VR_DIR", dir.c_str(), 1);
         setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);  // its pipes stay in the scratch directory
         execl(VrBinary().c_str(), "vr2os2", static_cast<char *>(nullptr));
         _exit(4);

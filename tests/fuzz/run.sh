@@ -20,7 +20,7 @@ mkdir -p "$out"
 declare -A target_sources=(
   [at_engine]="vrmodem/at_engine.cpp"
   [telnet]="vrmodem/telnet.cpp"
-  [rlogin]="vrmodem/rlogin.cpp vrmodem/login_line.cpp platform/descriptor_io.cpp"
+  [rlogin]="vrmodem/rlogin.cpp vrmodem/login_line.cpp platform/net/descriptor_io.cpp"
 )
 emulation_sources=(
   "$root/src/screen/term_screen.cpp"

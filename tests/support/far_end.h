@@ -47,6 +47,13 @@ public:
     const std::string &Path() const { return path_; }
     void Send(const std::string &s) { (void)!write(master_, s.data(), s.size()); }
     void Echo(bool on) { echo_ = on; }
+    // The line settings the program on the other side gave the pty.
+    termios LineSettings() const
+    {
+        termios t{};
+        tcgetattr(slave_, &t);
+        return t;
+    }
     std::string Received()
     {
         std::lock_guard<std::mutex> lock(mutex_);

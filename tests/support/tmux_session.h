@@ -12,7 +12,8 @@
 class TmuxSession {
 public:
     // command runs in directory dir under the given TERM, with the first-run questions off
-    // (VR_NO_FIRST_RUN=1; a test of them unsets it in its command). The pane's shell, not the
+    // (VR_NO_FIRST_RUN=1; a test of them unsets it in its command) and dir as vr2os2's
+    // directory (VR_DIR) even before it holds VR.CFG. The pane's shell, not the
     // one that starts tmux, expands the exit status. The program's pipes live in dir too (its
     // runtime directory), so that tests running side by side do not meet there and nothing is left.
     TmuxSession(const std::string &command, const std::string &dir,
@@ -21,7 +22,7 @@ public:
         socket_ = "vrtest" + std::to_string(getpid()) + "_" + std::to_string(counter()++);
         Run("tmux -L " + socket_ + " -f /dev/null new-session -d -x " + std::to_string(cols) +
             " -y " + std::to_string(rows) + " -c '" + dir + "' -e TERM=" + term + " \"" +
-            "TERM=" + term + " VR_NO_FIRST_RUN=1 XDG_RUNTIME_DIR='" + dir + "' " + command +
+            "TERM=" + term + " VR_NO_FIRST_RUN=1 VR_DIR='" + dir + "' XDG_RUNTIME_DIR='" + dir + "' " + command +
             "; echo EXITED=\\$? ; sleep 30\"");
         Run("tmux -L " + socket_ + " set-option -g status off");
         Run("tmux -L " + socket_ + " set-option -g escape-time 0");

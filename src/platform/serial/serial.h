@@ -106,5 +106,15 @@ extern const SerialOps AdoptedSerial;  // adopted_backend.cpp: a descriptor the 
 // Points dev at a descriptor that the caller opened and will close (AdoptedSerial).
 void SerialAdopt(SerialDevice &dev, int fd);
 
-// Device path of COM1-COM8: $VR_COMn when set, else /dev/ttyS(n-1). "" for other numbers.
+// Why the last opening of a serial line failed with EBUSY when a lock file names the holder
+// ("/dev/ttyUSB0 is in use by minicom (PID 812)"); "" otherwise.
+std::string SerialBusyReason();
+// A remark about the last opening to show the user once (lock files that cannot be written);
+// "" when there is none or it was taken already.
+std::string TakeSerialNotice();
+
+// Device path of COM1-COM8: the device named for this run (SetSerialDeviceOverride), else
+// $VR_COMn when set, else /dev/ttyS(n-1). "" for other numbers.
 const char *SerialDevicePath(int port, char *buf, size_t size);
+// The device every COM port opens for this run (the -D option); "" or null forgets it.
+void SetSerialDeviceOverride(const char *path);

@@ -13,6 +13,9 @@
 
 #include "platform/serial/serial.h"
 #include "platform/serial/backend_common.h"
+#include "platform/serial/serial.h"
+#include "platform/serial/backend_common.h"
+#include "platform/serial/uucp_lock.h"
 
 namespace {
 
@@ -40,9 +43,32 @@ void SetHeld(SerialDriverState &d, bool held)
     d.holdChanged.notify_all();
 }
 
+// Set by the opening thread, read after it under the link's lock.
+std::mutex ReasonMutex;
+std::string BusyReason;
+std::string Notice;
+bool NoticeGiven = false;
+
+void SetBusyReason(const std::string &text)
+{
+    std::lock_guard<std::mutex> lock(ReasonMutex);
+    BusyReason = text;
+}
+
+// Lock files that cannot be written are told once; the line is used with flock alone.
+void NoteOnce(const std::string &text)
+{
+    std::lock_guard<std::mutex> lock(ReasonMutex);
+    if (NoticeGiven)
+        return;
+    NoticeGiven = true;
+    Notice = text;
+}
+
 // Closes what was opened and fails with error.
 int FailOpen(SerialDevice &dev, int error)
 {
+    ReleaseUucpLock(dev.path.c_str());
     SerialCloseFds(dev);
     errno = error;
     return -1;
@@ -50,6 +76,8 @@ int FailOpen(SerialDevice &dev, int error)
 
 int TermiosOpen(SerialDevice &dev, const char *path)
 {
+    SetBusyReason("");
+    dev.path = path;
     dev.fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (dev.fd < 0)
         return -1;  // EBUSY when another program holds the line exclusively
@@ -58,6 +86,16 @@ int TermiosOpen(SerialDevice &dev, const char *path)
     // TIOCEXCL refuses every later open of the tty.
     if (flock(dev.fd, LOCK_EX | LOCK_NB) != 0)
         return FailOpen(dev, errno == EWOULDBLOCK ? EBUSY : errno);
+    // Programs that keep UUCP lock files (minicom, cu) neither flock nor open exclusively.
+    std::string problem;
+    const int uucp = TakeUucpLock(path, UucpLockDirectory(), problem);
+    if (uucp == UUCP_IN_USE) {
+        SetBusyReason(problem);
+        dev.path.clear();  // the lock is not ours to remove
+        return FailOpen(dev, EBUSY);
+    }
+    if (uucp == UUCP_UNAVAILABLE)
+        NoteOnce(problem);
     struct termios tio;
     if (tcgetattr(dev.fd, &tio) != 0)
         return FailOpen(dev, errno);
@@ -82,6 +120,7 @@ int TermiosOpen(SerialDevice &dev, const char *path)
 
 void TermiosClose(SerialDevice &dev)
 {
+    ReleaseUucpLock(dev.path.c_str());
     // A pty's far side may outlive us: leave it openable.
     if (dev.fd >= 0)
         (void)ioctl(dev.fd, TIOCNXCL);
@@ -312,6 +351,29 @@ const SerialOps TermiosSerial = {
     TermiosFlush, TermiosSetBlocking, SerialWaitRoom,
 };
 
+std::string SerialBusyReason()
+{
+    std::lock_guard<std::mutex> lock(ReasonMutex);
+    return BusyReason;
+}
+
+std::string TakeSerialNotice()
+{
+    std::lock_guard<std::mutex> lock(ReasonMutex);
+    std::string text;
+    text.swap(Notice);
+    return text;
+}
+
+namespace {
+std::string DeviceOverride;  // set once at start-up, before any thread opens a port
+}
+
+void SetSerialDeviceOverride(const char *path)
+{
+    DeviceOverride = path ? path : "";
+}
+
 const char *SerialDevicePath(int port, char *buf, size_t size)
 {
     if (!buf || size == 0)
@@ -321,7 +383,7 @@ const char *SerialDevicePath(int port, char *buf, size_t size)
         return buf;
     char var[8];
     std::snprintf(var, sizeof var, "VR_COM%d", port);
-    const char *chosen = std::getenv(var);
+    const char *chosen = DeviceOverride.empty() ? std::getenv(var) : DeviceOverride.c_str();
     if (chosen && *chosen)
         std::snprintf(buf, size, "%s", chosen);
     else

@@ -1,4 +1,6 @@
 #include "platform/term/console_ncurses.h"
+#include "platform/term/console_ncurses.h"
+#include "platform/serial/uucp_lock.h"
 
 #include <algorithm>
 #include <atomic>
@@ -779,6 +781,7 @@ NcursesConsole &Instance()
 void CrashRestore(int sig)
 {
     ConsoleRestoreTerminalFromSignal();
+    RemoveUucpLocksFromSignal();
     raise(sig);  // the handler was reset: the default action ends the program
 }
 

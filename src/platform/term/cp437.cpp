@@ -102,3 +102,12 @@ std::string Cp437ToUtf8(const char *text)
     }
     return out;
 }
+
+std::string Cp437BytesToUtf8(const char *bytes, size_t n)
+{
+    std::string out;
+    out.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+        AppendUtf8(out, Cp437ToUnicode(uint8_t(bytes[i])));
+    return out;
+}

@@ -1,5 +1,6 @@
 // Code page 437, the character set of every screen cell, against Unicode.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -10,6 +11,9 @@ char32_t Cp437ToUnicode(uint8_t c);
 int UnicodeToCp437(char32_t u);
 // CP437 text as UTF-8 (for terminal titles).
 std::string Cp437ToUtf8(const char *text);
+// CP437 bytes as UTF-8 for files: every byte becomes the glyph it shows on the screen
+// (box drawing, the PC glyphs of control codes), 0 a blank.
+std::string Cp437BytesToUtf8(const char *bytes, size_t n);
 
 // A cell on a terminal without UTF-8: a line-drawing character of the terminal's own set
 // (the VT100 letter ncurses' ACS table is indexed by, as 'q' for a horizontal line), else
