@@ -32,9 +32,11 @@ protected:
         if (access("/usr/bin/minicom", X_OK) != 0)
             GTEST_SKIP() << "minicom is not installed";
         ASSERT_FALSE(remote_.Path().empty());
-        link_ = dir_.Path() + "/ttyShared";
+        // A name of this process's own, so that tests run side by side never share a lock.
+        std::string name = "ttyShared" + std::to_string(getpid());
+        link_ = dir_.Path() + "/" + name;
         fs::create_symlink(remote_.Path(), link_);
-        lock_ = UucpLockDirectory() + "/LCK..ttyShared";
+        lock_ = UucpLockDirectory() + "/LCK.." + name;
         unlink(lock_.c_str());
     }
     // minicom in a scratch home, so that no user's settings count.
