@@ -56,6 +56,24 @@ bool ShellAnswers(ModemClient &client)
     return client.Received().WaitFor("vr42ok", 15000);
 }
 
+// A scratch directory holding HOME and a real sshd; unless the server asks for passwords, the
+// user has a key pair the server takes.
+struct SshScene {
+    explicit SshScene(bool passwords)
+        : home(scratch.Path() + "/home"), server(scratch.Path() + "/sshd", passwords)
+    {
+        std::string key = scratch.Path() + "/home/.ssh/id_ed25519";
+        if (server.WhyNot().empty() && !passwords && OpenSshServer::MakeKeyPair(key)) {
+            server.Authorize(key + ".pub");
+            keyReady = true;
+        }
+    }
+    ScratchDir scratch{"vr-ssh-"};
+    ScratchHome home;
+    OpenSshServer server;
+    bool keyReady = false;
+};
+
 // The modem's next client once the last one's hang-up has been seen.
 std::unique_ptr<ModemClient> ClientWhenFree(ModemProcess &modem)
 {
@@ -70,14 +88,12 @@ std::unique_ptr<ModemClient> ClientWhenFree(ModemProcess &modem)
 
 TEST(ModemSsh, AnUnknownHostKeyIsTrustedOnYesThenKnownAndAReplacedOneRefused)
 {
-    ScratchDir scratch("vr-ssh-");
-    ScratchHome home(scratch.Path() + "/home");
-    OpenSshServer server(scratch.Path() + "/sshd", false);
-    if (!server.WhyNot().empty())
-        GTEST_SKIP() << server.WhyNot();
-    std::string key = scratch.Path() + "/home/.ssh/id_ed25519";
-    ASSERT_TRUE(OpenSshServer::MakeKeyPair(key));
-    server.Authorize(key + ".pub");
+    SshScene scene(false);
+    if (!scene.server.WhyNot().empty())
+        GTEST_SKIP() << scene.server.WhyNot();
+    ASSERT_TRUE(scene.keyReady);
+    const ScratchDir &scratch = scene.scratch;
+    OpenSshServer &server = scene.server;
     std::string knownHosts = scratch.Path() + "/home/.ssh/known_hosts";
 
     ModemProcess modem;
@@ -129,14 +145,12 @@ TEST(ModemSsh, AnUnknownHostKeyIsTrustedOnYesThenKnownAndAReplacedOneRefused)
 
 TEST(ModemSsh, AKeyTrustedWithTheModemsOwnFileIsStoredThere)
 {
-    ScratchDir scratch("vr-ssh-");
-    ScratchHome home(scratch.Path() + "/home");
-    OpenSshServer server(scratch.Path() + "/sshd", false);
-    if (!server.WhyNot().empty())
-        GTEST_SKIP() << server.WhyNot();
-    std::string key = scratch.Path() + "/home/.ssh/id_ed25519";
-    ASSERT_TRUE(OpenSshServer::MakeKeyPair(key));
-    server.Authorize(key + ".pub");
+    SshScene scene(false);
+    if (!scene.server.WhyNot().empty())
+        GTEST_SKIP() << scene.server.WhyNot();
+    ASSERT_TRUE(scene.keyReady);
+    const ScratchDir &scratch = scene.scratch;
+    OpenSshServer &server = scene.server;
     std::string own = scratch.Path() + "/modem/known_hosts";
 
     ModemProcess modem("", {"--known-hosts", own});
@@ -151,11 +165,11 @@ TEST(ModemSsh, AKeyTrustedWithTheModemsOwnFileIsStoredThere)
 
 TEST(ModemSsh, APasswordIsTypedOnTheLineWithoutEchoAndAWrongOneIsAskedAgain)
 {
-    ScratchDir scratch("vr-ssh-");
-    ScratchHome home(scratch.Path() + "/home");
-    OpenSshServer server(scratch.Path() + "/sshd", true);
-    if (!server.WhyNot().empty())
-        GTEST_SKIP() << server.WhyNot();
+    SshScene scene(true);
+    if (!scene.server.WhyNot().empty())
+        GTEST_SKIP() << scene.server.WhyNot();
+    const ScratchDir &scratch = scene.scratch;
+    OpenSshServer &server = scene.server;
 
     ModemProcess modem("", {"--known-hosts", scratch.Path() + "/known_hosts"});
     ModemClient client(modem.SocketPath());
@@ -177,14 +191,12 @@ TEST(ModemSsh, FilesCrossTheChannelUnchangedBothWays)
 {
     if (access("/usr/bin/sz", X_OK) != 0 || access("/usr/bin/rz", X_OK) != 0)
         GTEST_SKIP() << "lrzsz is not installed";
-    ScratchDir scratch("vr-ssh-");
-    ScratchHome home(scratch.Path() + "/home");
-    OpenSshServer server(scratch.Path() + "/sshd", false);
-    if (!server.WhyNot().empty())
-        GTEST_SKIP() << server.WhyNot();
-    std::string key = scratch.Path() + "/home/.ssh/id_ed25519";
-    ASSERT_TRUE(OpenSshServer::MakeKeyPair(key));
-    server.Authorize(key + ".pub");
+    SshScene scene(false);
+    if (!scene.server.WhyNot().empty())
+        GTEST_SKIP() << scene.server.WhyNot();
+    ASSERT_TRUE(scene.keyReady);
+    const ScratchDir &scratch = scene.scratch;
+    OpenSshServer &server = scene.server;
     std::string remote = scratch.Path() + "/remote", local = scratch.Path() + "/local";
     fs::create_directories(remote);
     fs::create_directories(local);
