@@ -214,7 +214,8 @@ TEST_F(PtyLinkTest, AVanishedDeviceIsALostCarrierUntilHangUpOpensItAgain)
     // adapter comes back under its old name.
     ClosePort();
     ScratchDir dir("vr-pty-test-");
-    const std::string line = dir.Path() + "/line";
+    // A name of this process's own: the line's UUCP lock is named after it.
+    const std::string line = dir.Path() + "/line" + std::to_string(getpid());
     ASSERT_EQ(symlink(getenv("VR_COM3"), line.c_str()), 0);
     setenv("VR_COM3", line.c_str(), 1);
     OpenPort(3, 38400, 0, 8, 1);

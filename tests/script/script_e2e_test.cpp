@@ -329,7 +329,7 @@ TEST(ScriptTransfer, SendFilesDeliversToRz)
                                         "say 'transfer done'\n";
     // socat gives the program a pty and rz the other side through a socket, so rz's flush of
     // its input on exit cannot eat what it sent last.
-    const std::string line = dir + "/line";
+    const std::string line = dir + "/line" + std::to_string(getpid());
     TmuxSession::Run("cd '" + dir + "/remote' && (socat pty,raw,echo=0,link=" + line +
                      " EXEC:'rz -y' & echo $! > ../socat.pid)");
     for (int i = 0; i < 100 && !fs::exists(line); ++i)

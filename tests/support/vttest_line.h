@@ -9,7 +9,7 @@
 // vttest on a pty of its own; socat joins it to a second pty the program opens as COM2.
 class VttestLine {
 public:
-    explicit VttestLine(const std::string &dir) : link_(dir + "/line") {
+    explicit VttestLine(const std::string &dir) : link_(dir + "/line" + std::to_string(getpid())) {
         pid_ = fork();
         if (pid_ == 0) {
             setpgid(0, 0);
