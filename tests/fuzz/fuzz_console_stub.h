@@ -39,6 +39,7 @@ ConsoleBatch::~ConsoleBatch() {}
 void (*PortSleep)(int ms) = nullptr;
 void SendByte(uint8_t) {}
 void SendPaced(const char *) {}
+void SendReply(const char *) {}
 void OpenMessageBox(const char *, int, int) {}
 void CloseMessageBox() {}
 int WaitKeyOrTimeout(int) { return 0; }
