@@ -14,6 +14,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "../support/raw_pty.h"
 #include "../support/scratch_dir.h"
 #include "../support/vr_program.h"
 #include "config/config_defaults.h"
@@ -31,16 +32,8 @@ class FloodingLine {
 public:
     FloodingLine(std::string pattern, bool reads) : pattern_(std::move(pattern)), reads_(reads)
     {
-        char name[128] = {};
-        if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0)
+        if (!OpenRawPty(master_, slave_, path_))
             return;
-        path_ = name;
-        fcntl(master_, F_SETFD, FD_CLOEXEC);
-        fcntl(slave_, F_SETFD, FD_CLOEXEC);
-        termios t{};
-        tcgetattr(slave_, &t);
-        cfmakeraw(&t);
-        tcsetattr(slave_, TCSANOW, &t);
         fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     }
     ~FloodingLine()

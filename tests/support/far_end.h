@@ -12,21 +12,14 @@
 #include <thread>
 #include <unistd.h>
 
+#include "raw_pty.h"
+
 class FarEnd {
 public:
     FarEnd()
     {
-        char name[128] = {};
-        if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0)
+        if (!OpenRawPty(master_, slave_, path_))
             return;
-        path_ = name;
-        // Programs the test starts (tmux and what runs in it) must not hold the far end open.
-        fcntl(master_, F_SETFD, FD_CLOEXEC);
-        fcntl(slave_, F_SETFD, FD_CLOEXEC);
-        termios t{};
-        tcgetattr(slave_, &t);
-        cfmakeraw(&t);
-        tcsetattr(slave_, TCSANOW, &t);
         reader_ = std::thread([this] { Read(); });
     }
     ~FarEnd()
