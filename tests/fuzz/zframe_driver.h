@@ -6,7 +6,7 @@
 // bytes a read hands over, bits 3-4 the subpacket limit (1024, 256, 32, 1). The rest is the
 // line.
 //
-// What must hold: a header read returns a frame type or one of the failure codes; a subpacket
+// What must hold: a header read returns a frame type (a byte) or one of the failure codes; a subpacket
 // returns an end code with at most limit + 1 bytes (the buffer's size), or a failure code.
 #pragma once
 #include <cstddef>
@@ -20,7 +20,8 @@ namespace zframe_fuzz {
 
 inline bool HeaderResultOk(int r)
 {
-    return (r >= 0 && r <= FRAME_TYPE_LAST) || r == ZCARRIER || r == ZTIMEOUT || r == ZERROR;
+    // Frame types past ZSTDERR are a newer sender's, passed on for the caller to ignore.
+    return (r >= 0 && r <= 0xFF) || r == ZCARRIER || r == ZTIMEOUT || r == ZERROR;
 }
 
 inline bool CarriesData(int type)
