@@ -82,7 +82,8 @@ for t in "${targets[@]}"; do
   fresh="$out/merged-$t"
   rm -rf "$fresh" && mkdir -p "$fresh"
   "$out/fuzz_$t" -set_cover_merge=1 "$fresh" "$corpus" "$work" 2>&1 | tail -n 2
-  rm -f "$corpus"/*
+  # Inputs named regress-* stand for a fault once found and stay whatever the merge keeps.
+  find "$corpus" -maxdepth 1 -type f ! -name 'regress-*' -delete
   cp "$fresh"/* "$corpus"/
   echo "== $t corpus: $(ls "$corpus" | wc -l) files, $(du -sh "$corpus" | cut -f1)"
 done
