@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libvterm-dev libcrypt-dev libssh-dev
   lrzsz ckermit tmux socat vttest minicom
+  inetutils-telnetd vim-tiny less procps htop
   openssh-server openssh-client
   xvfb xauth imagemagick
 )

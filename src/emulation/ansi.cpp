@@ -266,6 +266,18 @@ void InsertChars(Sequence &s) { TermInsertChars(Count(s)); }
 void DeleteChars(Sequence &s) { TermDeleteChars(Count(s)); }
 void EraseChars(Sequence &s) { TermEraseChars(Count(s)); }
 
+// REP: the character drawn last, n times more (terminfo's "rep", which hosts use for runs of
+// blanks and rules). More than a screenful is a screenful.
+void RepeatChar(Sequence &s)
+{
+    if (s.state.lastChar < 0) return;
+    int n = std::min(Count(s), int(TERM_COLS) * TermScreen.rows);
+    for (int i = 0; i < n; ++i) {
+        TermWriteChar(uint8_t(s.state.lastChar));
+        LineRecordChar(s.state.lastChar);
+    }
+}
+
 void ScrollUp(Sequence &s)
 {
     LineDiscard();
@@ -310,6 +322,7 @@ constexpr AnsiRow BbsControls[] = {
     {0, 0, 'S', "SU scroll up", ScrollUp},
     {0, 0, 'T', "SD scroll down", ScrollDown},
     {0, 0, 'X', "ECH erase characters", EraseChars},
+    {0, 0, 'b', "REP repeat the last character", RepeatChar},
     {0, ' ', 'D', "font selection (ignored)", Silently},
     {'?', 0, 'h', "DECSET private mode", [](Sequence &s) { BbsPrivateMode(s, 1); }},
     {'?', 0, 'l', "DECRST private mode", [](Sequence &s) { BbsPrivateMode(s, 0); }},
@@ -560,6 +573,7 @@ int AnsiEngineReceive(AnsiState &st, const AnsiColourRules &rules, int raw, int 
     default:
         TermWriteChar(uint8_t(t));
         LineRecordChar(t);
+        st.lastChar = t;
     }
     return 1;
 }

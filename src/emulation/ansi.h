@@ -24,6 +24,7 @@ struct AnsiState : SequenceCollector {
     int pendingCount = 0;            // bytes taken into the pending state so far
     char pendingText[8] = {};        // after 0x1A: what may begin a SAUCE record
     int musicNotes = 0;
+    int lastChar = -1;               // the last character drawn, which ESC [ n b repeats
 };
 
 // The user's choices for the BBS extensions: ANSI music played as beeps (0: kept silent) and

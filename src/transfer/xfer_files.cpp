@@ -20,6 +20,8 @@
 namespace {
 // The length of the file being received, as XferShowProgress reports it.
 long outLength = 0;
+// Where the data of the file being received starts: the length kept of a resumed file.
+long startAt = 0;
 
 bool Exists(const std::string &path)
 {
@@ -46,6 +48,39 @@ mode_t CurrentUmask()
     umask(m);
     return m;
 }
+}
+
+namespace {
+// Continues the regular file at path (never through a link) when the sender offers more than it
+// holds and check keeps some of it: the stream is left at the kept length.
+bool ResumeExisting(const std::string &path, ResumeCheck check)
+{
+    int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    long keep = -1;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size < Xs.bytesLeft)
+        keep = check(fd, static_cast<long>(st.st_size));
+    if (keep < 0 || ftruncate(fd, keep) != 0 || lseek(fd, keep, SEEK_SET) != keep) {
+        close(fd);
+        return false;
+    }
+    Xs.outFile = fdopen(fd, "r+b");
+    if (!Xs.outFile) {
+        close(fd);
+        return false;
+    }
+    std::setvbuf(Xs.outFile, nullptr, _IOFBF, FileBufferSize);
+    std::fseek(Xs.outFile, keep, SEEK_SET);
+    startAt = outLength = keep;
+    return true;
+}
+}
+
+long ReceivedFileStart()
+{
+    return startAt;
 }
 
 std::string WithoutControls(const char *text)
@@ -92,9 +127,10 @@ std::string DownloadDirectory()
     return dir[n - 1] == '/' ? std::string(dir) : std::string(dir) + "/";
 }
 
-int OpenReceivedFile(const uint8_t *buf, int len)
+int OpenReceivedFile(const uint8_t *buf, int len, ResumeCheck resume)
 {
     XferBegin(XFER_RECEIVING);
+    startAt = 0;
     char received[RX_BUFFER_SIZE + 1] = {};
     std::memcpy(received, buf, static_cast<size_t>(std::min(len, RX_BUFFER_SIZE)));
     size_t nameLen = std::strlen(received);
@@ -145,6 +181,19 @@ int OpenReceivedFile(const uint8_t *buf, int len)
         return -1;
     }
     std::string path = DownloadDirectory() + name;
+
+    if (resume && Xs.conversion == ZCRESUM && hasInfo && Xs.bytesLeft != BYTES_LEFT_UNKNOWN &&
+        Exists(path)) {
+        XferShowName(received);
+        XferShowStatus("Checking file to resume");
+        if (ResumeExisting(path, resume)) {
+            LogLine("Resuming file at %ld:", startAt);
+            LogLine("%s", path.c_str());
+            std::snprintf(Xs.localName, sizeof Xs.localName, "%s", path.c_str());
+            Xs.eofSeen = false;
+            return 0;
+        }
+    }
 
     if ((Xs.management & 0x1F) == ZMPROT && Exists(path))
         return -1;

@@ -20,8 +20,15 @@ std::string WithoutControls(const char *text);
 // The download directory (or the working directory) with a final '/'.
 std::string DownloadDirectory();
 
+// Asked when the sender offers to resume (ZCRESUM) and a shorter file of the offered name is
+// in the download directory: how many of its first `have` bytes (fd, read with pread) are the
+// sender's file's start and are kept, or -1 to receive the file under a new name instead.
+using ResumeCheck = long (*)(int fd, long have);
+
 // Opens the received file from "name\0info\0" in buf. 0 opened, -1 refused.
-int OpenReceivedFile(const uint8_t *buf, int len);
+int OpenReceivedFile(const uint8_t *buf, int len, ResumeCheck resume = nullptr);
+// Where the received data goes on: 0, or the length kept of a resumed file.
+long ReceivedFileStart();
 // Closes it and applies time and mode. 0, or -1 when closing failed.
 int CloseReceivedFile();
 // Stores received data (binary or text); a write failure cancels the transfer.

@@ -44,7 +44,7 @@ enum : int { ZP0 = 0, ZP1 = 1, ZP2 = 2, ZP3 = 3, ZF3 = 0, ZF2 = 1, ZF1 = 2, ZF0 
 // ZRINIT capabilities (ZF0).
 enum : uint8_t { CANFDX = 0x01, CANOVIO = 0x02, CANFC32 = 0x20, ESCCTL = 0x40 };
 // ZFILE options.
-enum : uint8_t { ZCBIN = 1, ZCNL = 2, ZMAPND = 3, ZMPROT = 7, ZMSKNOLOC = 0x80 };
+enum : uint8_t { ZCBIN = 1, ZCNL = 2, ZCRESUM = 3, ZMAPND = 3, ZMPROT = 7, ZMSKNOLOC = 0x80 };
 
 constexpr long BYTES_LEFT_UNKNOWN = 2000000000L;
 constexpr int RX_BUFFER_SIZE = 1025;

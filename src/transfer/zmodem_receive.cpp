@@ -2,9 +2,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <unistd.h>
 
 #include "services/usage_log.h"
 #include "transfer/block_protocols.h"
+#include "transfer/crc.h"
 #include "transfer/engine.h"
 #include "transfer/engine_common.h"
 #include "transfer/line_io.h"
@@ -156,16 +158,71 @@ int Fail(const char *why)
     return ZERROR;
 }
 
+// How long and how often a sender is asked for the CRC of its file's start (ZCRC).
+constexpr int PrefixCrcTenths = 50;
+constexpr int PrefixCrcTries = 2;
+
+// The sender's CRC-32 of its file's first n bytes, asked with ZCRC; -1 when it answers with
+// something else (a sender that cannot, and sends its ZFILE again) or not at all.
+long long SenderPrefixCrc(long n)
+{
+    const int fullTimeout = Xs.rxTimeout;
+    Xs.rxTimeout = std::min(fullTimeout, PrefixCrcTenths);
+    long long crc = -1;
+    uint8_t rh[4], ignored[RX_BUFFER_SIZE + 1];
+    for (int t = 0; t < PrefixCrcTries && crc < 0; ++t) {
+        SendHex(ZCRC, n);
+        int h = ZERROR;
+        for (int garbage = 0; h == ZERROR && garbage < 5; ++garbage)
+            h = ReceiveHeader(rh);
+        if (h == ZCRC) {
+            crc = HeaderPos(rh) & 0xFFFFFFFFL;
+        } else if (h != ZTIMEOUT && h != ZERROR) {
+            if (h == ZFILE)
+                ReceiveSubpacket(ignored, 1024);
+            break;
+        }
+    }
+    Xs.rxTimeout = fullTimeout;
+    return crc;
+}
+
+// How much of the file already here to keep when the sender offers to resume: all of it when
+// the sender's CRC of as many bytes matches (or when it cannot tell us one: the size is all we
+// can check), all but its last byte when the CRC matches that (senders that count one byte
+// short), else nothing: the file then arrives under a new name.
+long KeepOfExistingFile(int fd, long have)
+{
+    const long long theirs = SenderPrefixCrc(have);
+    if (theirs < 0)
+        return have;
+    uint32_t crc = 0xFFFFFFFF, shortCrc = crc;
+    uint8_t buf[64 * 1024];
+    for (long at = 0; at < have;) {
+        ssize_t got = pread(fd, buf, static_cast<size_t>(std::min<long>(sizeof buf, have - at)), at);
+        if (got <= 0)
+            return -1;
+        for (ssize_t i = 0; i < got; ++i, ++at) {
+            if (at == have - 1)
+                shortCrc = crc;
+            crc = Crc32Update(crc, buf[i]);
+        }
+    }
+    if (~crc == theirs)
+        return have;
+    return ~shortCrc == theirs ? have - 1 : -1;
+}
+
 int ReceiveOneFile()
 {
     Xs.eofSeen = false;
     RxBuffer[std::min(Xs.rxCount, RX_BUFFER_SIZE)] = 0;
-    if (OpenReceivedFile(RxBuffer, Xs.rxCount) != 0) {
+    if (OpenReceivedFile(RxBuffer, Xs.rxCount, KeepOfExistingFile) != 0) {
         Xs.answerType = ZSKIP;
         return ZSKIP;
     }
     Xs.retries = 20;
-    long pos = 0;
+    long pos = ReceivedFileStart();
     long long rposSentMs = 0;
     int quickLeft = QuickSilences;
     uint8_t rh[4];

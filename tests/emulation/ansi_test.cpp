@@ -377,6 +377,13 @@ TEST(Ansi, BbsExtensions) {
          "art\x1a" "COMNT" + std::string(64, 'S') + "SAUCE00" + std::string(121, 'y') + "z", 5, 1,
          {{1, "artz"}}},
         {"an end mark without a record is shown", "a\x1a" "SAX", 6, 1, {{1, "a\x1aSAX"}}},
+        {"REP repeats the last character", "ab" + CSI + "3bc", 7, 1, {{1, "abbbbc"}}},
+        {"REP without a count repeats once", "x" + CSI + "b", 3, 1, {{1, "xx"}}},
+        {"REP before any character draws nothing", CSI + "5by", 2, 1, {{1, "y"}}},
+        {"REP repeats a character, not a sequence", "a" + CSI + "1;5H" + CSI + "2b", 7, 1,
+         {{1, "a   aa"}}},
+        {"REP of a huge count draws one screenful", "-" + CSI + "99999999b" + CSI + "Hz", 2, 1,
+         {{1, "z" + std::string(79, '-')}, {24, "-"}}},
     };
     for (const BbsCase &c : cases) {
         Fresh(EMULATION_ANSI);
