@@ -198,6 +198,13 @@ void ApplyLastLineSettings()
     (void)EnableFifo();
 }
 
+int KeepLineRaw()
+{
+    return static_cast<int>(WithLink([](SerialDevice &d, const SerialOps &ops) -> long {
+        return ops.keepRaw ? ops.keepRaw(d) : 0;
+    }));
+}
+
 void ClosePort()
 {
     StopReturnWatch();
