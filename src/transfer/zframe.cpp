@@ -423,6 +423,9 @@ int ReceiveHeader(uint8_t hdr[4])
     }
 
 got:
+    // A subpacket end (ZDLE ZCRCx) inside a header is damage, not a frame type.
+    if (result >= GOTCRCE && result <= GOTCRCW)
+        result = ZERROR;
     if (result >= 0 && result <= 0xFF) {
         Xs.zmodemActive = true;
         Xs.rxPos = HeaderPos(hdr);

@@ -320,6 +320,19 @@ TEST_F(Framing, BadEscapeAndBadCrc)
     EXPECT_EQ(Message(), "Bad data CRC      ");
 }
 
+// A subpacket end where a binary header's bytes belong (a damaged header, found by fuzzing) is
+// an error the receiver answers, not a frame type no caller knows.
+TEST_F(Framing, SubpacketEndInsideABinaryHeaderIsAnError)
+{
+    uint8_t h[4];
+    for (const char *end : {"\x18h", "\x18i", "\x18j", "\x18k"}) {
+        Feed(std::string("*\x18" "C") + "\x0a" + end + "\x01\x02\x03\x04");
+        EXPECT_EQ(ReceiveHeader(h), ZERROR) << end;
+        EXPECT_EQ(Message(), "ERROR             ");
+        DrainInput();
+    }
+}
+
 TEST_F(Framing, HeaderReaderFindsHeadersAndRejectsUpperCaseHex)
 {
     uint8_t h[4];
