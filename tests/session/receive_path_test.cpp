@@ -103,7 +103,7 @@ int RecordChar(int raw, int translated)
 int NoStart() { return 0; }
 void NoOp() {}
 int SameKey(int key) { return key; }
-const EmulationOperations Recording = {NoStart, NoStart, RecordChar, NoOp, SameKey, NoOp, NoOp, NoOp};
+const EmulationOperations Recording = {NoStart, NoStart, RecordChar, NoOp, SameKey, NoOp, NoOp, NoOp, nullptr};
 
 uint8_t Table(uint8_t b)
 {
