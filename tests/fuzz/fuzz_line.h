@@ -29,7 +29,9 @@ public:
         pos_ += take;
         return static_cast<long>(take);
     }
-    long Available() override { return static_cast<long>(std::min(size_ - pos_, chunk_)); }
+    // The input arrives while the engine waits, never before it asks: a purge finds nothing
+    // to drop.
+    long Available() override { return 0; }
     bool Write(const uint8_t *, size_t) override { return true; }
     void Purge() override {}
     bool Carrier() override { return true; }

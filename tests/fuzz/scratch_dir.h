@@ -16,15 +16,26 @@ namespace fuzz_files {
 
 namespace fs = std::filesystem;
 
+// Made at the first use, removed with everything in it when the process ends.
 inline const fs::path &ScratchRoot()
 {
-    static const fs::path root = [] {
-        std::string pattern = (fs::temp_directory_path() / "vr-fuzz-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        return fs::path(pattern);
-    }();
-    return root;
+    struct Root {
+        fs::path path;
+        Root()
+        {
+            std::string pattern = (fs::temp_directory_path() / "vr-fuzz-XXXXXX").string();
+            if (!mkdtemp(pattern.data()))
+                std::abort();
+            path = pattern;
+        }
+        ~Root()
+        {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    };
+    static const Root root;
+    return root.path;
 }
 
 // Inside an emptied scratch folder for as long as it lives.

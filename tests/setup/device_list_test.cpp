@@ -1,38 +1,13 @@
 // Port setup's list of the serial devices found here, read from a /dev tree the test makes.
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "../support/scratch_dir.h"
+#include "fake_dev_tree.h"
 #include "platform/serial/device_watch.h"
 #include "setup/setup_menus.h"
 #include "setup_fixture.h"
 
-namespace fs = std::filesystem;
-
 namespace {
-
-// A /dev of the test's own for as long as it lives.
-class FakeDevTree {
-public:
-    explicit FakeDevTree(const std::vector<std::string> &names) : dir_("vr-devtree-")
-    {
-        fs::create_directories(dir_.Path() + "/dev/serial/by-id");
-        for (const std::string &name : names) {
-            const fs::path path = dir_.Path() + "/dev/" + name;
-            if (name.rfind("serial/by-id/", 0) == 0)
-                fs::create_symlink("../../ttyUSB0", path);
-            else
-                std::ofstream{path};
-        }
-        SetSerialDeviceRoot(dir_.Path());
-    }
-    ~FakeDevTree() { SetSerialDeviceRoot("/"); }
-
-private:
-    ScratchDir dir_;
-};
 
 constexpr const char *ById = "serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
 
