@@ -333,6 +333,20 @@ void CheckAutoLine()
     const size_t length = static_cast<size_t>(AutoCount);
     AutoLine[AutoCount] = 0;
     AutoCount = 0;
+    // Most lines hold none of the texts' first characters: one pass over the line settles it,
+    // instead of a search per row for every line a flood brings.
+    bool starts[256] = {};
+    for (size_t i = 0; i < ProtocolRows; ++i) {
+        const ProtocolEntry &row = Config.ProtocolTable[i];
+        if (row.Name[0] != 0)
+            starts[static_cast<uint8_t>(row.AutoReceive[0])] = true;
+    }
+    starts[0] = false;
+    bool candidate = false;
+    for (size_t k = 0; k < length && !candidate; ++k)
+        candidate = starts[static_cast<uint8_t>(AutoLine[k])];
+    if (!candidate)
+        return;
     for (size_t i = 0; i < ProtocolRows; ++i) {
         const ProtocolEntry &row = Config.ProtocolTable[i];
         if (row.Name[0] == 0 || row.AutoReceive[0] == 0)
