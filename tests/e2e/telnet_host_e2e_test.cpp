@@ -24,20 +24,6 @@ namespace {
 
 using Screen = std::vector<std::string>;
 
-// The first 24 lines of a capture, trailing blanks gone: the host's screen (vr2os2's status
-// line, the 25th, is left out).
-Screen HostLines(const std::string &capture)
-{
-    Screen lines;
-    std::istringstream in(capture);
-    for (std::string line; std::getline(in, line);) {
-        line.erase(line.find_last_not_of(' ') + 1);
-        lines.push_back(line);
-    }
-    lines.resize(24);
-    return lines;
-}
-
 // The screen once it has held still for a while.
 Screen Settled(TmuxSession &tmux)
 {
@@ -48,7 +34,7 @@ Screen Settled(TmuxSession &tmux)
         still = next == now ? still + 1 : 0;
         now = next;
     }
-    return HostLines(now);
+    return TerminalLines(now);
 }
 
 std::string Show(const Screen &s)
@@ -188,7 +174,7 @@ Layout ProgramLayout(TmuxSession &tmux, const std::string &program)
     tmux.Keys("Enter");
     EXPECT_TRUE(tmux.WaitFor("PID", 20000)) << program << "\n" << tmux.Screen();
     usleep(500000);
-    Screen s = HostLines(tmux.Screen());
+    Screen s = TerminalLines(tmux.Screen());
     Layout l{RowOf(s, "top - "), RowOf(s, "Tasks:"), RowOf(s, "PID"), RowOf(s, "F10Quit"), "", ""};
     if (l.heading >= 0)
         l.headingText = s[size_t(l.heading)];

@@ -40,20 +40,6 @@ std::vector<std::string> ArtFiles()
 
 #ifdef VR_HAVE_VTERM
 
-void AppendUtf8(std::string &out, char32_t u)
-{
-    if (u < 0x80) {
-        out += char(u);
-    } else if (u < 0x800) {
-        out += char(0xC0 | (u >> 6));
-        out += char(0x80 | (u & 0x3F));
-    } else {
-        out += char(0xE0 | (u >> 12));
-        out += char(0x80 | ((u >> 6) & 0x3F));
-        out += char(0x80 | (u & 0x3F));
-    }
-}
-
 // What libvterm is given for one byte of the art, outside a sequence: CP437 glyphs as UTF-8,
 // and the controls that a PC's ANSI driver draws as glyphs likewise. A form feed clears the
 // screen and homes the cursor on a PC; libvterm takes it as a line feed, so it is given that.
@@ -66,7 +52,7 @@ std::string ForVterm(uint8_t b, bool inSequence)
     else if (b == 12)
         out = "\x1b[2J\x1b[H";
     else
-        AppendUtf8(out, Cp437ToUnicode(b));
+        out = Cp437BytesToUtf8(reinterpret_cast<const char *>(&b), 1);
     return out;
 }
 
