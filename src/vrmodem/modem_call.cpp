@@ -1,5 +1,8 @@
 #include "vrmodem/modem_call.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "platform/net/descriptor_io.h"
 #include "platform/fs/paths.h"
 #include "platform/net/socket.h"
@@ -39,9 +42,19 @@ void ModemCall::StartBoard(const CallSettings &settings)
     int pair[2];
     if (StreamSocketPair(pair) != 0)
         return;
+    // The password goes on a pipe, not on the command line where any user could read it.
+    int secret[2];
+    if (pipe2(secret, O_CLOEXEC) != 0) {
+        CloseFd(pair[0]);
+        CloseFd(pair[1]);
+        return;
+    }
+    WriteAllQuietly(secret[1], settings.guestPassword.data(), settings.guestPassword.size());
+    CloseFd(secret[1]);
     child_ = SpawnOnDescriptor({settings.program, "--board", "--board-dir", settings.boardDir,
-                                "--rows", std::to_string(settings.rows), "--guest-password",
-                                settings.guestPassword}, pair[1]);
+                                "--rows", std::to_string(settings.rows), "--caller", settings.caller,
+                                "--guest-password-file", "/dev/fd/3"}, pair[1], secret[0]);
+    CloseFd(secret[0]);
     CloseFd(pair[1]);
     if (child_ < 0) {
         CloseFd(pair[0]);

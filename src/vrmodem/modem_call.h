@@ -15,7 +15,8 @@ struct CallSettings {
     int rows = 24;
     int emulation = 1;   // the terminal's emulation, for the terminal type the host is told
     std::string boardDir = "board";
-    std::string guestPassword = BoardOptions().guestPassword;
+    std::string guestPassword = BoardOptions().guestPassword;  // handed to the board on a pipe
+    std::string caller = "local";                               // who called, for the board
     std::string program = "/proc/self/exe";  // started with --board for a call to the board
     std::string knownHosts;                   // vrmodem's own known-hosts file, if any
     long speed = 38400;                       // told to RLogin hosts

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -22,6 +23,8 @@ const OptionRow Rows[] = {
     {"--known-hosts", Value::Text, 0, 0, [](ModemOptions &o, const char *t, long) { o.knownHosts = t; }},
     {"--board-dir", Value::Text, 0, 0, [](ModemOptions &o, const char *t, long) { o.boardDir = t; }},
     {"--guest-password", Value::Text, 0, 0, [](ModemOptions &o, const char *t, long) { o.guestPassword = t; }},
+    {"--guest-password-file", Value::Text, 0, 0, [](ModemOptions &, const char *, long) {}},
+    {"--caller", Value::Text, 0, 0, [](ModemOptions &o, const char *t, long) { o.caller = t; }},
     {"--speed", Value::Number, 300, 4000000, [](ModemOptions &o, const char *, long n) { o.speed = n; }},
     {"--rows", Value::Number, 2, 255, [](ModemOptions &o, const char *, long n) { o.rows = static_cast<int>(n); }},
     {"--exit-with-parent", Value::None, 0, 0, [](ModemOptions &o, const char *, long) { o.exitWithParent = true; }},
@@ -41,11 +44,24 @@ bool ParseNumber(const char *text, long min, long max, long &number)
     return errno == 0 && *end == '\0' && number >= min && number <= max;
 }
 
+// The first line of the file, without its line end.
+std::string ReadPasswordFile(const std::string &path, std::string &password)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in || !std::getline(in, password))
+        return "cannot read the guest password from " + path;
+    if (!password.empty() && password.back() == '\r')
+        password.pop_back();
+    return password.empty() ? path + " holds no guest password" : "";
+}
+
 }
 
 std::string ParseModemOptions(int argc, const char *const argv[], ModemOptions &options)
 {
     bool pipeGiven = false;
+    bool passwordGiven = false;
+    std::string passwordFile;
     for (int i = 1; i < argc; ++i) {
         std::string word = argv[i];
         std::string inlineValue;
@@ -83,10 +99,20 @@ std::string ParseModemOptions(int argc, const char *const argv[], ModemOptions &
             return std::string(row->name) + " needs a number from " + std::to_string(row->min) +
                    " to " + std::to_string(row->max) + ", not '" + text + "'";
         pipeGiven = pipeGiven || word == "--pipe";
+        passwordGiven = passwordGiven || word == "--guest-password";
+        if (word == "--guest-password-file")
+            passwordFile = text;
         row->apply(options, text.c_str(), number);
     }
     if (pipeGiven && !options.pty.empty())
         return "--pipe and --pty cannot be used together";
+    if (passwordGiven && !passwordFile.empty())
+        return "--guest-password and --guest-password-file cannot be used together";
+    if (!passwordFile.empty())
+        return ReadPasswordFile(passwordFile, options.guestPassword);
+    const char *fromEnvironment = std::getenv(GuestPasswordVariable);
+    if (!passwordGiven && fromEnvironment && *fromEnvironment)
+        options.guestPassword = fromEnvironment;
     return "";
 }
 
@@ -112,7 +138,11 @@ const char *ModemUsage()
            "  --board-dir DIR    the demo board's own directory (default ./board)\n"
            "  --guest-password WORD\n"
            "                     the password of the demo board's guest account, shown on\n"
-           "                     its welcome screen (default demo)\n"
+           "                     its welcome screen (default demo). Other users of this\n"
+           "                     computer can read a command line (ps): prefer the two below\n"
+           "  --guest-password-file FILE\n"
+           "                     the guest password from the first line of FILE\n"
+           "                     (VRMODEM_GUEST_PASSWORD in the environment does the same)\n"
            "  --speed BPS        the speed reported in CONNECT (default 38400)\n"
            "  --rows N           the window size given to telnet hosts, 80 x N (default 24)\n"
            "  --exit-with-parent end when the program that started vrmodem ends\n"

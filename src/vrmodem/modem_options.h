@@ -11,6 +11,7 @@ struct ModemOptions {
     std::string knownHosts;                 // vrmodem's own known-hosts file for SSH calls
     std::string boardDir = "board";
     std::string guestPassword = BoardOptions().guestPassword;  // the demo board's guest account
+    std::string caller = "local";           // who called, for the board's delays (--caller)
     long speed = 38400;
     int rows = 24;
     bool exitWithParent = false;
@@ -20,7 +21,11 @@ struct ModemOptions {
     bool version = false;
 };
 
-// Fills options from argv. "" when the line is good, else the message to show (one line,
+// The environment variable that may hold the guest password: unlike an argument, no other
+// user can read it.
+constexpr const char *GuestPasswordVariable = "VRMODEM_GUEST_PASSWORD";
+
+// Fills options from argv (and the guest password from its file or the environment). "" when the line is good, else the message to show (one line,
 // without the program's name).
 std::string ParseModemOptions(int argc, const char *const argv[], ModemOptions &options);
 

@@ -1,5 +1,7 @@
 #include "vrmodem/modem_server.h"
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <cstdio>
 
@@ -166,9 +168,23 @@ void ModemServer::Dial(const std::string &number, int64_t now)
         Log("dialing '" + number + "': " + target.host + " port " + std::to_string(target.port) +
             " (" + CallKindName(target.kind) + ")");
     settings_.emulation = engine_.TerminalEmulation();
+    settings_.caller = CallerName();
     call_.Dial(target, settings_, now, engine_.WaitForCarrierMs());
     mode_ = Mode::Dialing;
     DialProgress(now);
+}
+
+// Who is calling, as the board's wrong-password delays tell callers apart: the user of the
+// program on the pipe, or the pty.
+std::string ModemServer::CallerName() const
+{
+    if (line_.IsPty())
+        return "pty " + options_.pty;
+    struct ucred peer {};
+    socklen_t size = sizeof peer;
+    if (getsockopt(line_.Fd(), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0)
+        return "uid " + std::to_string(peer.uid);
+    return "local";
 }
 
 void ModemServer::DialProgress(int64_t now)
@@ -316,6 +332,12 @@ int ModemServer::Run(int stopFd)
         }
         // After the client's own events: a client that hangs up and connects again at once
         // (vr2os2's HANG-UP) finds the modem free, not busy with its old connection.
+        // One that hung up just after the wait is gone as well, though its hang-up shows only
+        // in the next round.
+        if (set.Events(listenSlot) && client >= 0 && PeerHasHungUp(client)) {
+            ClientGone();
+            client = -1;
+        }
         if (set.Events(listenSlot) && line_.Accept())
             Log("a client has come");
 

@@ -35,6 +35,7 @@ private:
     void Act(const ModemAction &action, int64_t now);
     void Dial(const std::string &number, int64_t now);
     void DialProgress(int64_t now);
+    std::string CallerName() const;
     void CallEnded(bool tellClient);
     void ClientGone();
     void ServeCall(short events, int64_t now);

@@ -1,6 +1,7 @@
 #include "vrmodem/run_modem.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/process/server_process.h"
 #include "config/version.h"
@@ -19,6 +20,7 @@ int RunBoard(const ModemOptions &options)
     board.directory = options.boardDir;
     board.rows = options.rows;
     board.guestPassword = options.guestPassword;
+    board.caller = options.caller;
     return RunDemoBoard(0, 1, board);
 }
 
@@ -78,6 +80,8 @@ int RunModemProgram(int argc, const char *const argv[])
         std::fprintf(stderr, "vrmodem: %s\nTry 'vrmodem --help' for more information.\n", error.c_str());
         return 2;
     }
+    // Read once: nothing this program starts (ssh helpers, lrzsz) needs to see it.
+    unsetenv(GuestPasswordVariable);
     if (options.version) {
         std::printf("vrmodem (Vantorel) %s\n", VersionText);
         return 0;

@@ -20,6 +20,8 @@ struct BoardTest : ::testing::Test {
     {
         ASSERT_FALSE(scratch.Path().empty());
         options.directory = scratch.Path() + "/board";
+        // The waits after wrong passwords are the login tests' business.
+        options.pause = [](int) {};
     }
     std::string Received() const { return scratch.Path() + "/received"; }
     std::string Uploads() const { return options.directory + "/uploads"; }

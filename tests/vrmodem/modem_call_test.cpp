@@ -204,6 +204,22 @@ TEST(ModemCall, PlusSignsInsideDataNeverEscape)
     EXPECT_TRUE(client.Received().WaitFor("still online"));
 }
 
+// A client that dials, closes its socket and connects again at once (as vr2os2's hang-up and
+// a redial do) is served at once, never told the modem is busy with its old connection.
+TEST(ModemCall, AnImmediateReconnectAfterADialIsNeverBusy)
+{
+    LoopbackServer server;
+    ModemProcess modem(RawEntry(server));
+    for (int i = 0; i < 40; ++i) {
+        ModemClient client(modem.SocketPath());
+        ASSERT_TRUE(client.Command("ATD100", "CONNECT")) << i << ": " << client.Received().Seen();
+        EXPECT_EQ(client.Received().Seen().find("busy"), std::string::npos) << i;
+        ASSERT_TRUE(server.Accept()) << i;
+    }
+    ModemClient last(modem.SocketPath());
+    EXPECT_TRUE(last.Command("AT", "OK")) << last.Received().Seen();
+}
+
 TEST(ModemCall, ASecondClientIsToldTheModemIsBusy)
 {
     ModemProcess modem;

@@ -54,6 +54,7 @@ bool ValidGuestName(const std::string &name)
 std::string BoardFilesDir(const BoardOptions &options) { return options.directory + "/files"; }
 std::string BoardUploadsDir(const BoardOptions &options) { return options.directory + "/uploads"; }
 std::string BoardUsersFile(const BoardOptions &options) { return options.directory + "/users.txt"; }
+std::string BoardLoginsFile(const BoardOptions &options) { return options.directory + "/logins.txt"; }
 
 std::string SampleBinaryBytes()
 {

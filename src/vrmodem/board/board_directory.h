@@ -15,6 +15,8 @@ struct BoardFile {
 std::string BoardFilesDir(const BoardOptions &options);
 std::string BoardUploadsDir(const BoardOptions &options);
 std::string BoardUsersFile(const BoardOptions &options);
+// What the board remembers of wrong passwords (see login_guard.h).
+std::string BoardLoginsFile(const BoardOptions &options);
 
 // Makes the directory and its parts ready. Empty on success, else a message naming what
 // could not be made or written.

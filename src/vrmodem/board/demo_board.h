@@ -3,6 +3,8 @@
 // inside its own directory.
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 struct BoardOptions {
@@ -12,6 +14,13 @@ struct BoardOptions {
     std::string guestName = "guest";     // the demo account shown on the welcome screen
     std::string guestPassword = "demo";
     int idleSeconds = 300;               // no key for this long says goodbye
+    std::string caller = "local";        // who called, for the delays after wrong passwords
+    // Seconds since the epoch; empty: the system clock.
+    std::function<int64_t()> clock;
+    // The wait after a wrong password, in seconds; empty: keys typed meanwhile are thrown away.
+    std::function<void(int)> pause;
+    // A line for vrmodem's log; empty: standard error, which is the modem's.
+    std::function<void(const std::string &)> log;
 };
 
 // Serves one caller on inFd/outFd until the caller says goodbye or hangs up. 0 at a goodbye,
