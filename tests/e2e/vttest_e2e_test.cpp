@@ -73,11 +73,8 @@ protected:
 
 TEST_F(Vttest, CursorMovementScreenFeaturesAndCharacterSets) {
     VttestLine line(dir_);
-    ASSERT_TRUE(line.Ready());
-    TmuxSession tmux("VR_COM2=" + line.Path() + " " + VrBinary(), dir_);
-    ASSERT_TRUE(tmux.WaitFor("Send initialization string?", 15000)) << tmux.Screen();
-    tmux.Keys("n");
-    ASSERT_TRUE(tmux.WaitFor("VT-100")) << tmux.Screen();
+    std::unique_ptr<TmuxSession> program = ProgramOnVttest(line);
+    TmuxSession &tmux = *program;
     // The menu went out before the line was open: ask again.
     std::vector<std::string> s = Next(tmux, "Enter choice number");
 

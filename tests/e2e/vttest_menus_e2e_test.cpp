@@ -4,6 +4,7 @@
 // printed; the screens known to differ are listed with the reason.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -106,11 +107,8 @@ TEST_F(VttestMenus, ScreensMatchVttestInTmux)
     }
     ASSERT_GE(reference.size(), 20u) << "vttest in tmux showed too few screens";
     VttestLine line(dir_);
-    ASSERT_TRUE(line.Ready());
-    TmuxSession tmux("VR_COM2=" + line.Path() + " " + VrBinary(), dir_);
-    ASSERT_TRUE(tmux.WaitFor("Send initialization string?", 15000)) << tmux.Screen();
-    tmux.Keys("n");
-    ASSERT_TRUE(tmux.WaitFor("VT-100")) << tmux.Screen();
+    std::unique_ptr<TmuxSession> program = ProgramOnVttest(line);
+    TmuxSession &tmux = *program;
     tmux.Keys("Enter");  // the menu went out before the line was open: ask again
     std::vector<Labelled> ours = RunWalk(tmux);
 
@@ -137,8 +135,9 @@ TEST_F(VttestMenus, ScreensMatchVttestInTmux)
     }
 
     // Reports: vttest says itself whether the answers are right.
-    std::vector<VttestScreen> dsr, da, reqtparm, vt52;
+    std::vector<VttestScreen> newline, dsr, da, reqtparm, vt52;
     EXPECT_TRUE(VttestChoice(tmux, "6").empty());
+    newline = VttestChoice(tmux, "2");
     dsr = VttestChoice(tmux, "3");
     da = VttestChoice(tmux, "4");
     reqtparm = VttestChoice(tmux, "7");
@@ -146,9 +145,13 @@ TEST_F(VttestMenus, ScreensMatchVttestInTmux)
     vt52 = VttestChoice(tmux, "7");
     auto judge = [](const char *what, const std::vector<VttestScreen> &screens, const std::string &text) {
         bool ok = !screens.empty() && Shows(screens[0], text);
-        std::printf("menu %-4s screen  1 %s  %s\n", what, ok ? "pass" : "FAIL", text.c_str());
+        std::printf("menu %-4s verdict   %s  %s\n", what, ok ? "pass" : "FAIL", text.c_str());
         EXPECT_TRUE(ok) << what << " lacks " << text;
     };
+    // Return sends CR LF in new-line mode, CR alone out of it.
+    std::reverse(newline.begin(), newline.end());
+    judge("6.2", newline, " <13> <10>  -- OK");
+    judge("6.2", newline, " <13>  -- OK");
     judge("6.3", dsr, "Report is: <27> [ 0 n  -- means \"TERMINAL OK\"");
     judge("6.3", dsr, "Report is: <27> [ 5 ; 1 R  -- OK");
     judge("6.4", da, "Report is: <27> [ ? 1 ; 0 c  -- means No options (vanilla VT100)");
@@ -160,7 +163,7 @@ TEST_F(VttestMenus, ScreensMatchVttestInTmux)
     EXPECT_EQ(vt52[0][0], "         " + std::string(61, '*'));
     EXPECT_EQ(vt52[0][1], frame);
     EXPECT_EQ(vt52[0][23], "         " + std::string(61, '*'));
-    std::printf("menu 7    screen  3 %s  %s\n", Shows(vt52[2], "-- OK (means VT100 emulating VT52)") ? "pass" : "FAIL",
+    std::printf("menu 7    verdict   %s  %s\n", Shows(vt52[2], "-- OK (means VT100 emulating VT52)") ? "pass" : "FAIL",
                 "IDENTIFY answered");
     EXPECT_TRUE(Shows(vt52[2], "Response was  <27> / Z   -- OK (means VT100 emulating VT52)"));
     tmux.Literal("0");

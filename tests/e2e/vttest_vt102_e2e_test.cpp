@@ -25,11 +25,8 @@ TEST_F(VttestVt102, InsertDeleteScreensMatchVttestInTmux)
     ASSERT_GE(reference.size(), 8u) << "vttest in tmux showed too few screens";
 
     VttestLine line(dir_);
-    ASSERT_TRUE(line.Ready());
-    TmuxSession tmux("VR_COM2=" + line.Path() + " " + VrBinary(), dir_);
-    ASSERT_TRUE(tmux.WaitFor("Send initialization string?", 15000)) << tmux.Screen();
-    tmux.Keys("n");
-    ASSERT_TRUE(tmux.WaitFor("VT-100")) << tmux.Screen();
+    std::unique_ptr<TmuxSession> program = ProgramOnVttest(line);
+    TmuxSession &tmux = *program;
     tmux.Keys("Enter");  // the menu went out before the line was open: ask again
     std::vector<VttestScreen> ours = VttestChoice(tmux, "8");
 

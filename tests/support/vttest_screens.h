@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -15,6 +16,8 @@
 #include "emulation/vt100.h"
 #include "platform/term/cp437.h"
 #include "tmux_session.h"
+#include "vr_program.h"
+#include "vttest_line.h"
 
 using VttestScreen = std::vector<std::string>;
 
@@ -36,6 +39,17 @@ protected:
     void TearDown() override
     {
         if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    }
+    // The real program on vttest's line, past its start question. vttest's menu went out
+    // before the line was open: the caller asks for it again.
+    std::unique_ptr<TmuxSession> ProgramOnVttest(const VttestLine &line)
+    {
+        EXPECT_TRUE(line.Ready());
+        auto tmux = std::make_unique<TmuxSession>("VR_COM2=" + line.Path() + " " + VrBinary(), dir_);
+        EXPECT_TRUE(tmux->WaitFor("Send initialization string?", 15000)) << tmux->Screen();
+        tmux->Keys("n");
+        EXPECT_TRUE(tmux->WaitFor("VT-100")) << tmux->Screen();
+        return tmux;
     }
     std::string dir_;
 };
