@@ -10,7 +10,7 @@ PACKAGES=(
   libfltk1.3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libvterm-dev libcrypt-dev libssh-dev
-  lrzsz ckermit tmux socat vttest minicom
+  lrzsz ckermit tmux socat vttest minicom ansilove
   inetutils-telnetd vim-tiny less procps htop
   openssh-server openssh-client
   xvfb xauth imagemagick

@@ -49,4 +49,7 @@ void DialerTellEmulation(int emulation)
         if (answer.find("OK\r") != std::string::npos || answer.find("ERROR\r") != std::string::npos)
             break;
     }
+    // The line feed after the answer's CR is the answer's too.
+    if (!answer.empty() && answer.back() == '\r')
+        (void)DialerReadByte(500);
 }

@@ -19,7 +19,7 @@ int AnsiIceColoursSetting = 0;
 
 const EmulationOperations AnsiEmulation = {
     AnsiStart,       EmulationNothing, AnsiReceiveChar,   EmulationNoSetup,
-    EmulationKeyUnchanged, EmulationBell, RecordedBackspace, EmulationRefresh};
+    EmulationKeyUnchanged, EmulationBell, RecordedBackspace, EmulationRefresh, AnsiReceiveText};
 
 namespace {
 
@@ -578,6 +578,30 @@ int AnsiEngineReceive(AnsiState &st, const AnsiColourRules &rules, int raw, int 
     return 1;
 }
 
+size_t AnsiEngineReceiveText(AnsiState &st, const AnsiColourRules &rules, const uint8_t *raw, const uint8_t *t,
+                             size_t n)
+{
+    if (st.pending || st.inSequence)
+        return 0;
+    size_t k = 0;
+    while (k < n) {
+        const uint8_t r = raw[k], c = t[k];
+        if (r == 27 || (r == 26 && rules.bbsExtensions) || c == 0 || c == 7 || c == 8 || c == 9 || c == 10 ||
+            c == 12 || c == 13)
+            break;
+        ++k;
+    }
+    if (k == 0)
+        return 0;
+    // The default branch of AnsiEngineReceive, for the whole run.
+    st.index = 0;
+    TermWriteBytes(t, k);
+    for (size_t i = 0; i < k; ++i)
+        LineRecordChar(t[i]);
+    st.lastChar = t[k - 1];
+    return k;
+}
+
 int AnsiStartState(AnsiState &state)
 {
     state.wrap = 1;
@@ -588,6 +612,11 @@ int AnsiStartState(AnsiState &state)
 int AnsiReceiveChar(int raw, int translated)
 {
     return AnsiEngineReceive(AnsiEmu, AnsiColours, raw, translated);
+}
+
+size_t AnsiReceiveText(const uint8_t *raw, const uint8_t *translated, size_t n)
+{
+    return AnsiEngineReceiveText(AnsiEmu, AnsiColours, raw, translated, n);
 }
 
 // The settings come from the environment: VR_ANSI_MUSIC=off keeps music silent,

@@ -50,6 +50,10 @@ int AnsiEngineReceive(AnsiState &state, const AnsiColourRules &rules, int raw, i
 int AnsiStartState(AnsiState &state);   // wrap mirror on, wrap on for screen and recorder
 
 int AnsiReceiveChar(int raw, int translated);
+// The plain text at the front of a run in one go (see EmulationOperations::ReceiveText).
+size_t AnsiEngineReceiveText(AnsiState &state, const AnsiColourRules &rules, const uint8_t *raw, const uint8_t *t,
+                             size_t n);
+size_t AnsiReceiveText(const uint8_t *raw, const uint8_t *translated, size_t n);
 // One colour parameter by the rules; the attribute follows at once.
 void AnsiApplyColour(AnsiState &state, const AnsiColourRules &rules, int p);
 // Erase in display / in line, modes 0 (from the cursor), 1 (up to the cursor), 2 (all); the

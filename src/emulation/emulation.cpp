@@ -92,7 +92,7 @@ void Nothing() {}
 // Every slot callable, so code that runs before the first selection (or an early exit) is safe.
 const EmulationOperations NoEmulation = {
     EmulationNothing, EmulationNothing, IgnoreChar, Nothing, EmulationKeyUnchanged, Nothing,
-    Nothing, Nothing};
+    Nothing, Nothing, nullptr};
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // the few things the emulations share (names, tab stops, the beep, the reply seam).
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 // One row per emulation; the slots are in this order on purpose (menus and the dialer count on
@@ -15,6 +16,10 @@ struct EmulationOperations {
     void (*Bell)();
     void (*Backspace)();
     void (*Refresh)();
+    // Takes characters from the front of a run as ReceiveChar would one by one, as long as
+    // they are plain text for the emulation's state (no control, no sequence); the count
+    // taken, 0 when the first is not. Null: every character goes to ReceiveChar.
+    size_t (*ReceiveText)(const uint8_t *raw, const uint8_t *translated, size_t n);
 };
 
 enum EmulationNumber { EMULATION_TTY = 0, EMULATION_ANSI = 1, EMULATION_QUORIX = 2,

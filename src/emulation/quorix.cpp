@@ -16,6 +16,11 @@ int QuorixReceiveChar(int raw, int translated)
     return AnsiEngineReceive(QuorixEmu, QuorixColours, raw, translated);
 }
 
+size_t QuorixReceiveText(const uint8_t *raw, const uint8_t *translated, size_t n)
+{
+    return AnsiEngineReceiveText(QuorixEmu, QuorixColours, raw, translated, n);
+}
+
 int QuorixStart()
 {
     QuorixRemoteKeyboard = 0;
@@ -109,4 +114,4 @@ int QuorixMapKey(int key)
 
 const EmulationOperations QuorixEmulation = {
     QuorixStart,  EmulationNothing, QuorixReceiveChar, EmulationNoSetup,
-    QuorixMapKey, EmulationBell,    RecordedBackspace, EmulationRefresh};
+    QuorixMapKey, EmulationBell,    RecordedBackspace, EmulationRefresh, QuorixReceiveText};

@@ -5,7 +5,7 @@
 
 const EmulationOperations TtyEmulation = {
     EmulationAutoWrapOn, EmulationNothing, TtyReceiveChar,  EmulationNoSetup,
-    EmulationKeyUnchanged, EmulationBell, TtyBackspace, EmulationRefresh};
+    EmulationKeyUnchanged, EmulationBell, TtyBackspace, EmulationRefresh, nullptr};
 
 int NextTabStop(int column)
 {

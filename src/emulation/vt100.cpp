@@ -12,7 +12,7 @@ Vt100State Vt100Emu;
 
 const EmulationOperations Vt100Emulation = {
     Vt100Start,  Vt100Stop,     Vt100ReceiveChar, Vt100Setup,
-    Vt100MapKey, EmulationBell, Vt100Backspace,   EmulationRefresh};
+    Vt100MapKey, EmulationBell, Vt100Backspace,   EmulationRefresh, nullptr};
 
 namespace {
 

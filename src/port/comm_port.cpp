@@ -47,9 +47,11 @@ void SetOpenProblem(const std::string &text)
     OpenProblem = text;
 }
 
-// The settings of the last OpenPort, for reopening a device that vanished.
-struct LineSettings { long speed; int parity, dataBits, stopBits; };
-LineSettings LastSettings{0, 0, 8, 1};
+// The settings of the last OpenPort, for reopening a device that vanished. The watch for a
+// returning device applies them from its own thread, so they hold the flow-control choice too
+// rather than reading Config, which the setup menus may be changing meanwhile.
+struct LineSettings { long speed; int parity, dataBits, stopBits; bool rtsCts; };
+LineSettings LastSettings{0, 0, 8, 1, false};
 
 std::string ConfiguredPipeName()
 {
@@ -166,7 +168,7 @@ void OpenPort(int port, long speed, int parity, int dataBits, int stopBits)
 {
     // The watch for a vanished device must not reopen it while the line is set up here.
     StopReturnWatch();
-    LastSettings = {speed, parity, dataBits, stopBits};
+    LastSettings = {speed, parity, dataBits, stopBits, Config.RtsCts != 0};
     bool reopen = port != CommPort.OpenNumber || CommPort.LineGone ||
                   (port == 9 && (OpenedPipeName != ConfiguredPipeName() || !CommPort.PipeUp));
     if (reopen)
@@ -175,6 +177,10 @@ void OpenPort(int port, long speed, int parity, int dataBits, int stopBits)
         return;
 
     ApplyLastLineSettings();
+}
+
+namespace {
+int CheckCtsFor(bool wanted);
 }
 
 void ApplyLastLineSettings()
@@ -186,10 +192,17 @@ void ApplyLastLineSettings()
         return ops.setLineControl(d, last.dataBits, ParityCode(last.parity), StopCode(last.stopBits));
     });
     RaiseDtr();
-    CommPort.RtsCtsActive = Config.RtsCts != 0;
+    CommPort.RtsCtsActive = last.rtsCts;
     ApplyFlowControl();
-    (void)CheckCts();
+    (void)CheckCtsFor(last.rtsCts);
     (void)EnableFifo();
+}
+
+int KeepLineRaw()
+{
+    return static_cast<int>(WithLink([](SerialDevice &d, const SerialOps &ops) -> long {
+        return ops.keepRaw ? ops.keepRaw(d) : 0;
+    }));
 }
 
 void ClosePort()
@@ -250,9 +263,12 @@ void ApplyFlowControl()
     WithLink([&](SerialDevice &d, const SerialOps &ops) { return ops.setDcb(d, dcb); });
 }
 
-int CheckCts()
+namespace {
+
+// With the RTS/CTS handshake wanted: on while CTS answers, else off (0).
+int CheckCtsFor(bool wanted)
 {
-    CommPort.RtsCtsActive = Config.RtsCts != 0;
+    CommPort.RtsCtsActive = wanted;
     if (!Serial())
         return 1;
     ApplyFlowControl();
@@ -265,6 +281,13 @@ int CheckCts()
     CommPort.RtsCtsActive = 0;
     ApplyFlowControl();
     return 0;
+}
+
+}
+
+int CheckCts()
+{
+    return CheckCtsFor(Config.RtsCts != 0);
 }
 
 namespace {

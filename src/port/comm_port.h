@@ -50,6 +50,9 @@ extern void (*PortDeviceReturned)(const char *path);
 // Gives the open line the settings of the last OpenPort: speed, framing, DTR, flow control.
 void ApplyLastLineSettings();
 void ApplyFlowControl();
+// Puts the line's raw modes back when the program at a pty's far end changed them (a sender's
+// tcsetattr on the master lands on our side); 1 when it had to. Cheap enough for every header.
+int KeepLineRaw();
 [[nodiscard]] int CheckCts();
 int EnableFifo();
 void DisableFifo();

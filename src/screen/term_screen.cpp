@@ -354,7 +354,23 @@ void TermWriteBytes(const uint8_t *s, size_t n)
             NoteCursorMoved();
             continue;
         default:
-            PlaceLocked(c, scrolled);
+            if (S.col <= TERM_COLS) {
+                // A stretch that fits in the row goes in at once, marked dirty once.
+                size_t end = i + 1;
+                const size_t most = i + size_t(TERM_COLS - S.col + 1);
+                while (end < n && end < most && s[end] != 8 && s[end] != 10 && s[end] != 13) ++end;
+                const int at = (S.row - 1) * TERM_ROW_BYTES + (S.col - 1) * 2;
+                uint8_t *cell = S.cells + at;
+                for (size_t k = i; k < end; ++k) {
+                    *cell++ = s[k];
+                    *cell++ = S.attr;
+                }
+                MarkDirty(at, at + int(end - i) * 2 - 1);
+                S.col += int(end - i);
+                i = end - 1;
+            } else {
+                PlaceLocked(c, scrolled);
+            }
         }
         // A scroll is painted once the next character stands on the new line.
         if (scrolled) {

@@ -9,6 +9,7 @@
 
 #include "config/config_file.h"
 #include "config/config_record.h"
+#include "dialer/dialer_line.h"
 #include "dialer/phone_screen.h"
 #include "emulation/emulation.h"
 #include "files/directory_screen.h"
@@ -495,13 +496,32 @@ After HeapWalkCommand(CommandRun &)
     return After::Continue;
 }
 
+// The network modem on the pipe learns of an emulation chosen while no call is up, so that a
+// number dialed by hand in the terminal gives the host the right terminal type. The receive
+// thread is held meanwhile, so the modem's answer is taken here and never drawn. During a
+// call the command would reach the host as data: then the next dial tells the modem.
+namespace {
+
+void TellModemEmulationOffline()
+{
+    if (!CommPort.IsPipe.load() || !CommPort.PipeUp.load() || (GetModemStatus() & 0x80))
+        return;
+    GateHold hold(GATE_RECEIVE);
+    DialerTellEmulation(Config.Emulation);
+}
+
+}  // namespace
+
 After ConfigEmuCommand(CommandRun &cmd)
 {
+    const int16_t before = Config.Emulation;
     EmulationMenu();
     {
         TermWriterHold hold;
         SelectEmulation(Config.Emulation);
     }
+    if (Config.Emulation != before)
+        TellModemEmulationOffline();
     const int rows = Config.ScreenRows - Config.StatusLine;
     ApplyTextWindow(rows);
     RebuildTerminal(rows);
@@ -528,7 +548,7 @@ After XflowCommand(CommandRun &cmd)
 
 After ConfigCommand(CommandRun &)
 {
-    const int16_t statusLine = Config.StatusLine;
+    const int16_t statusLine = Config.StatusLine, emulation = Config.Emulation;
     int linesChanged = 0;
     if (!ConfigExists())
         (void)RunFirstRunSetup();
@@ -545,9 +565,13 @@ After ConfigCommand(CommandRun &)
     ReopenPort();
     LoadTranslateTable(TRANSLATE_INPUT);
     LoadTranslateTable(TRANSLATE_OUTPUT);
-    TermWriterHold hold;
-    SelectEmulation(Config.Emulation);
-    TermClear();
+    {
+        TermWriterHold hold;
+        SelectEmulation(Config.Emulation);
+        TermClear();
+    }
+    if (Config.Emulation != emulation)
+        TellModemEmulationOffline();
     return After::Continue;
 }
 

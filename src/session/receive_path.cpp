@@ -122,8 +122,16 @@ size_t ShowSlice(const uint8_t *bytes, size_t n)
             continue;
         }
         active.Run(run, len);
-        for (size_t k = 0; k < len; ++k)
-            emulation.ReceiveChar(bytes[i + k], run[k]);
+        // Plain text goes to the emulation a stretch at a time; what it will not take as text
+        // (a control, a sequence) one character at a time.
+        for (size_t k = 0; k < len;) {
+            const size_t taken = emulation.ReceiveText ? emulation.ReceiveText(bytes + i + k, run + k, len - k) : 0;
+            k += taken;
+            if (k < len && taken == 0) {
+                emulation.ReceiveChar(bytes[i + k], run[k]);
+                ++k;
+            }
+        }
         i += len;
     }
     return n;

@@ -182,13 +182,16 @@ int FirstRunSetup(const char *version, std::string &permanentInit)
     }
     portHelpText[4] = "ARROWS=move \xB1 ENTER=select a named pipe (network modem)";
     // Adapters by their stable names too: what -D or VR_COMn can name.
+    // The bar goes where the question left the cursor, not under the list.
     const std::string devices = SerialDevicesHere(2 * 76);
+    const int barX = WhereX(), barY = WhereY();
     GotoXY(1, 21);
     ConsolePrintf("  %.76s", devices.c_str());
     if (devices.size() > 76) {
         GotoXY(1, 22);
         ConsolePrintf("  %.76s", devices.c_str() + 76);
     }
+    GotoXY(barX, barY);
     const int port = AskBar(ports, portHelpText, 1);
     for (int row = 21; row <= 22; row++) {
         GotoXY(1, row);

@@ -1,7 +1,10 @@
 // The Modem drop-down: the port configuration and the modem command strings.
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "config/config_record.h"
+#include "platform/serial/device_watch.h"
 #include "setup/setup_frame.h"
 #include "setup/setup_items.h"
 #include "setup/setup_menus.h"
@@ -50,6 +53,43 @@ void StepStopBits(void *)
 void OpenPortMenu(void *)
 {
     PortMenu();
+}
+
+// A long by-id name keeps its folder and its end, where the serial number and port are.
+std::string ShortDeviceName(const std::string &name, size_t cells)
+{
+    if (name.size() <= cells)
+        return name;
+    const size_t folder = name.rfind('/') + 1;
+    return name.substr(0, folder) + "..." + name.substr(name.size() - (cells - folder - 3));
+}
+
+// The serial devices found here, by-id names first, in a list under the port menu: what -D
+// or VR_COMn can name. Any choice closes it.
+void DeviceListMenu(void *)
+{
+    constexpr size_t MostShown = 12, MostCells = sizeof(MenuItem::label) - 2;
+    const std::vector<std::string> devices = ListSerialDevices();
+    std::vector<std::string> labels;
+    for (const std::string &device : devices) {
+        if (labels.size() == MostShown - 1 && devices.size() > MostShown) {
+            labels.push_back(" ... and " + std::to_string(devices.size() - labels.size()) + " more");
+            break;
+        }
+        labels.push_back(" " + ShortDeviceName(device, MostCells));
+    }
+    if (labels.empty())
+        labels.push_back(" No serial devices found");
+    const int w = 60;
+    std::vector<MenuItem> items;
+    std::vector<const char *> help;
+    for (const std::string &label : labels) {
+        items.push_back(SetupItem(label.c_str(), w, 0, 0, 'r', nullptr, nullptr, '\x01'));
+        help.push_back("\xB1 ESC=last menu \xB1 ARROWS=move \xB1 -D NAME or VR_COMn=NAME opens a device");
+    }
+    items.push_back(SetupEnd());
+    const int top = 9, bottom = top + static_cast<int>(labels.size()) + 1;
+    RunDropDown({14, top, 14 + w + 3, bottom, 15, 14 + w + 1, items.data(), help.data(), help.data()});
 }
 
 void ModemCommandsMenu(void *)
@@ -114,6 +154,7 @@ void PortMenu()
         "",
         "\xB1 ESC=last menu \xB1 ARROWS=move \xB1 ENTER=Toggle locked baud rate on or off",
         "\xB1 ESC=last menu \xB1 ARROWS=move \xB1 ENTER=Change the named pipe of a network modem",
+        "\xB1 ESC=last menu \xB1 ARROWS=move \xB1 ENTER=List the serial devices found here",
     };
     static const char *const edit[] = {
         help[0],
@@ -124,6 +165,7 @@ void PortMenu()
         "",
         help[6],
         "ARROWS=move \xB1 INS \xB1 DEL \xB1 Edit the pipe name (port Pipe), e.g. \\PIPE\\MODEM",
+        help[8],
     };
     ShowPortChoices();
     const int w = 20;
@@ -136,9 +178,10 @@ void PortMenu()
         SetupSeparator(w),
         SetupItem(" Locked Port", w, 3, 3, 'o', nullptr, &Config.LockedPort),
         SetupItem(" Named pipe", w, 10, 60, 's', nullptr, Config.PipeName),
+        SetupItem(" Devices here...", w, 0, 0, 'f', DeviceListMenu, nullptr, 'v'),
         SetupEnd(),
     };
-    RunDropDown({10, 4, 45, 13, 11, 42, items, help, edit});
+    RunDropDown({10, 4, 45, 14, 11, 42, items, help, edit});
 }
 
 int ModemDropDown(bool leftRightLeave)

@@ -61,6 +61,8 @@ void CommPortLine::RestoreFraming()
     OpenPort(Config.Port, Config.Speed, Config.Parity, Config.DataBits, Config.StopBits);
 }
 
+void CommPortLine::KeepRawModes() { (void)KeepLineRaw(); }
+
 CommPortLine &CommPortXferLine()
 {
     static CommPortLine line;

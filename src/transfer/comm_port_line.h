@@ -12,6 +12,7 @@ public:
     void SendBreak(int ms) override;
     void SetTransferFraming() override;   // 8 data bits, no parity, 1 stop bit
     void RestoreFraming() override;       // the configured Parity, DataBits, StopBits
+    void KeepRawModes() override;
 
 private:
     bool framingChanged_ = false;

@@ -31,6 +31,25 @@ constexpr auto crc16Table = MakeCrc16Table();
 constexpr auto crc32Table = MakeCrc32Table();
 static_assert(crc16Table[1] == 0x1021);
 static_assert(crc32Table[1] == 0x77073096u);
+
+// Slicing by 8: table k gives the check of a byte followed by k zero bytes, so eight bytes
+// are folded in with eight independent look-ups instead of eight dependent steps.
+using Crc32Slices = std::array<std::array<uint32_t, 256>, 8>;
+constexpr Crc32Slices MakeCrc32Slices()
+{
+    Crc32Slices t{};
+    t[0] = crc32Table;
+    for (int k = 1; k < 8; ++k)
+        for (unsigned i = 0; i < 256; ++i)
+            t[k][i] = (t[k - 1][i] >> 8) ^ crc32Table[t[k - 1][i] & 0xFF];
+    return t;
+}
+constexpr Crc32Slices crc32Slices = MakeCrc32Slices();
+
+uint32_t Load32(const uint8_t *p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 }
 
 const uint16_t Crc16Table[256] = {
@@ -57,6 +76,12 @@ uint16_t Crc16(const uint8_t *data, size_t n, uint16_t crc)
 
 uint32_t Crc32(const uint8_t *data, size_t n, uint32_t crc)
 {
+    const auto &t = crc32Slices;
+    for (; n >= 8; n -= 8, data += 8) {
+        uint32_t lo = Load32(data) ^ crc, hi = Load32(data + 4);
+        crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
+              t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
+    }
     for (size_t i = 0; i < n; ++i)
         crc = Crc32Update(crc, data[i]);
     return crc;

@@ -112,6 +112,12 @@ void XferAttachLine(XferLine *l)
 
 XferLine *XferCurrentLine() { return line; }
 
+void LineKeepRawModes()
+{
+    if (line)
+        line->KeepRawModes();
+}
+
 int TimeoutSeconds(int tenths) { return std::max(tenths, 20) / 10; }
 
 int GetByteRx(int tenths)

@@ -8,6 +8,9 @@ class XferLine;
 
 void XferAttachLine(XferLine *line);
 XferLine *XferCurrentLine();
+// The sender has started (its first frame is here): a pty's far end may have changed our line's
+// modes on its way in, which would make the kernel look at every byte we receive.
+void LineKeepRawModes();
 
 // max(tenths, 20) / 10 whole seconds.
 int TimeoutSeconds(int tenths);

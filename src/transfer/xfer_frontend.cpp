@@ -1,6 +1,7 @@
 #include "transfer/xfer_frontend.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
@@ -333,6 +334,24 @@ void CheckAutoLine()
     const size_t length = static_cast<size_t>(AutoCount);
     AutoLine[AutoCount] = 0;
     AutoCount = 0;
+    if (length == 0)
+        return;  // the LF of a CR LF
+    // Most lines hold none of the texts' first characters: one pass over the line settles it,
+    // instead of a search per row for every line a flood brings.
+    uint64_t starts[4] = {};
+    for (size_t i = 0; i < ProtocolRows; ++i) {
+        const ProtocolEntry &row = Config.ProtocolTable[i];
+        const uint8_t first = static_cast<uint8_t>(row.AutoReceive[0]);
+        if (row.Name[0] != 0 && first != 0)
+            starts[first >> 6] |= uint64_t(1) << (first & 63);
+    }
+    bool candidate = false;
+    for (size_t k = 0; k < length && !candidate; ++k) {
+        const uint8_t c = static_cast<uint8_t>(AutoLine[k]);
+        candidate = (starts[c >> 6] >> (c & 63)) & 1;
+    }
+    if (!candidate)
+        return;
     for (size_t i = 0; i < ProtocolRows; ++i) {
         const ProtocolEntry &row = Config.ProtocolTable[i];
         if (row.Name[0] == 0 || row.AutoReceive[0] == 0)

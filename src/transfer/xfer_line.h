@@ -24,6 +24,8 @@ public:
     // 8 data bits, no parity, 1 stop bit for a ZMODEM transfer; back to the user's settings.
     virtual void SetTransferFraming() {}
     virtual void RestoreFraming() {}
+    // Raw modes back after the peer's start-up may have changed them (see KeepLineRaw).
+    virtual void KeepRawModes() {}
 };
 
 // A line over a file descriptor that stays owned by the caller. A pty or socket has no

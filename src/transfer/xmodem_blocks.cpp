@@ -133,6 +133,8 @@ int ReadBlock(int tenths)
                 CleanUp(tenths);
                 continue;
             }
+            if (Xs.firstBlock)
+                LineKeepRawModes();
             Xs.firstBlock = false;
             Xs.lastFailChar = 0;
             return number;

@@ -151,23 +151,15 @@ void DiscardStaleInput()
     LineFlushOutput();
 }
 
-enum CheckKind { NoCheck, Crc16Check, Crc32Check };
-
-// Escapes a block into dst (room for 2 * n) and runs its check in the same pass; the one
-// escape loop of every header and data subpacket sent.
-template <CheckKind Check>
-size_t EscapeWithCheck(uint8_t *dst, const uint8_t *src, size_t n, uint32_t &check)
+// The one escape loop of every header and data subpacket sent: escapes n bytes into dst
+// (room for 2 * n).
+size_t EscapeBlock(uint8_t *dst, const uint8_t *src, size_t n)
 {
     const uint8_t *table = Xs.escapeAll ? escapeTables.all : escapeTables.normal;
     uint8_t last = static_cast<uint8_t>(Xs.lastSent);
-    uint32_t crc = check;
     uint8_t *out = dst;
     for (size_t i = 0; i < n; ++i) {
         uint8_t b = src[i];
-        if constexpr (Check == Crc32Check)
-            crc = Crc32Update(crc, b);
-        else if constexpr (Check == Crc16Check)
-            crc = Crc16Update(static_cast<uint16_t>(crc), b);
         uint8_t kind = table[b];
         if (kind == PLAIN || (kind == AT_RULE && (last & 0x7F) != '@')) {
             *out++ = b;
@@ -179,14 +171,7 @@ size_t EscapeWithCheck(uint8_t *dst, const uint8_t *src, size_t n, uint32_t &che
         }
     }
     Xs.lastSent = last;
-    check = crc;
     return static_cast<size_t>(out - dst);
-}
-
-size_t EscapeBlock(uint8_t *dst, const uint8_t *src, size_t n)
-{
-    uint32_t unused = 0;
-    return EscapeWithCheck<NoCheck>(dst, src, n, unused);
 }
 
 void SendEscaped(uint8_t b)
@@ -251,12 +236,11 @@ void SendBinaryHeader(int type, const uint8_t hdr[4])
 
 void SendSubpacket(const uint8_t *data, size_t n, uint8_t end)
 {
-    uint32_t check = Xs.txCrc32 ? 0xFFFFFFFFu : 0u;
-    // Escaped straight into the line's output buffer: the frame leaves in one write, uncopied.
+    // The check over the whole block at once; the block is escaped straight into the line's
+    // output buffer, so the frame leaves in one write, uncopied.
+    uint32_t check = Xs.txCrc32 ? Crc32(data, n) : Crc16(data, n);
     uint8_t *out = LineOutputSpace(2 * n);
-    size_t len = Xs.txCrc32 ? EscapeWithCheck<Crc32Check>(out, data, n, check)
-                            : EscapeWithCheck<Crc16Check>(out, data, n, check);
-    LineOutputCommit(len);
+    LineOutputCommit(EscapeBlock(out, data, n));
     uint8_t tail[2] = {ZDLE, end};
     LineSendBlock(tail, 2);
     Xs.lastSent = end;
@@ -439,6 +423,9 @@ int ReceiveHeader(uint8_t hdr[4])
     }
 
 got:
+    // A subpacket end (ZDLE ZCRCx) inside a header is damage, not a frame type.
+    if (result >= GOTCRCE && result <= GOTCRCW)
+        result = ZERROR;
     if (result >= 0 && result <= 0xFF) {
         Xs.zmodemActive = true;
         Xs.rxPos = HeaderPos(hdr);
@@ -458,35 +445,48 @@ finish:
     return result;
 }
 
+// Decodes the plain run and the simple escapes (ZDLE and a byte of the 0x40 class, ZRUB0,
+// ZRUB1) at the front of what the line has buffered into buf, up to limit + 1 bytes; stops at
+// whatever needs the full decoder: a frame end, a cancel, a flow-control or dropped control
+// character, a ZDLE whose second byte has not arrived. The count stored.
+int DecodeRun(uint8_t *buf, int stored, int limit, bool all)
+{
+    size_t avail;
+    const uint8_t *p = LineBuffered(avail);
+    size_t i = 0;
+    while (i < avail && stored <= limit) {
+        uint8_t b = p[i];
+        if (b != ZDLE && (b & 0x7D) != 0x11 && !(all && (b & 0x60) == 0)) {
+            buf[stored++] = b;
+            ++i;
+            continue;
+        }
+        if (b != ZDLE || i + 1 == avail)
+            break;
+        uint8_t e = p[i + 1];
+        if ((e & 0x60) == 0x40)
+            buf[stored++] = e ^ 0x40;
+        else if (e == ZRUB0 || e == ZRUB1)
+            buf[stored++] = e == ZRUB0 ? 0x7F : 0xFF;
+        else
+            break;
+        i += 2;
+    }
+    LineConsume(i);
+    return stored;
+}
+
 int ReceiveSubpacket(uint8_t *buf, int limit)
 {
     bool crc32 = Xs.rxFormat == ZBIN32;
-    uint16_t crc16 = 0;
-    uint32_t crc32v = 0xFFFFFFFF;
     int stored = 0;
     int c;
     Xs.rxCount = 0;
-    // Bytes that the fast path leaves to the decoder: ZDLE, the flow-control characters and,
-    // when everything is escaped, every control character.
+    // The bytes are decoded in runs straight from the line's buffer; the rest goes through
+    // ReadDecoded one at a time. The check runs over the decoded data once, at the end.
     const bool all = Xs.escapeAll;
     for (;;) {
-        size_t avail;
-        const uint8_t *p = LineBuffered(avail);
-        size_t i = 0;
-        while (i < avail) {
-            uint8_t b = p[i];
-            if (b == ZDLE || (b & 0x7D) == 0x11 || (all && (b & 0x60) == 0))
-                break;
-            if (stored > limit)
-                break;
-            buf[stored++] = b;
-            if (crc32)
-                crc32v = Crc32Update(crc32v, b);
-            else
-                crc16 = Crc16Update(crc16, b);
-            ++i;
-        }
-        LineConsume(i);
+        stored = DecodeRun(buf, stored, limit, all);
         c = ReadDecoded();
         if (c & ~0xFF)
             break;
@@ -496,11 +496,13 @@ int ReceiveSubpacket(uint8_t *buf, int limit)
             return ZERROR;
         }
         buf[stored++] = static_cast<uint8_t>(c);
-        if (crc32)
-            crc32v = Crc32Update(crc32v, static_cast<uint8_t>(c));
-        else
-            crc16 = Crc16Update(crc16, static_cast<uint8_t>(c));
     }
+    uint16_t crc16 = 0;
+    uint32_t crc32v = 0xFFFFFFFF;
+    if (crc32)
+        crc32v = Crc32(buf, static_cast<size_t>(stored));
+    else
+        crc16 = Crc16(buf, static_cast<size_t>(stored));
     Xs.bytesRead -= stored;
     if (c >= GOTCRCE && c <= GOTCRCW) {
         int end = c;

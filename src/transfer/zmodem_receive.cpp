@@ -66,6 +66,7 @@ int Startup()
             int r;
             switch (ReceiveHeader(rh)) {
             case ZFILE:
+                LineKeepRawModes();
                 Xs.conversion = rh[ZF0];
                 Xs.management = rh[ZF1];
                 Xs.transport = rh[ZF2];
@@ -276,6 +277,7 @@ int ReceiveOneFile()
                 }
                 return ZEOF;
             case ZDATA:
+                LineKeepRawModes();
                 if (Xs.rxPos != pos && resyncing())
                     break;
                 if (Xs.rxPos != pos) {

@@ -24,20 +24,6 @@ namespace {
 
 using Screen = std::vector<std::string>;
 
-// The first 24 lines of a capture, trailing blanks gone: the host's screen (vr2os2's status
-// line, the 25th, is left out).
-Screen HostLines(const std::string &capture)
-{
-    Screen lines;
-    std::istringstream in(capture);
-    for (std::string line; std::getline(in, line);) {
-        line.erase(line.find_last_not_of(' ') + 1);
-        lines.push_back(line);
-    }
-    lines.resize(24);
-    return lines;
-}
-
 // The screen once it has held still for a while.
 Screen Settled(TmuxSession &tmux)
 {
@@ -48,7 +34,7 @@ Screen Settled(TmuxSession &tmux)
         still = next == now ? still + 1 : 0;
         now = next;
     }
-    return HostLines(now);
+    return TerminalLines(now);
 }
 
 std::string Show(const Screen &s)
@@ -188,7 +174,7 @@ Layout ProgramLayout(TmuxSession &tmux, const std::string &program)
     tmux.Keys("Enter");
     EXPECT_TRUE(tmux.WaitFor("PID", 20000)) << program << "\n" << tmux.Screen();
     usleep(500000);
-    Screen s = HostLines(tmux.Screen());
+    Screen s = TerminalLines(tmux.Screen());
     Layout l{RowOf(s, "top - "), RowOf(s, "Tasks:"), RowOf(s, "PID"), RowOf(s, "F10Quit"), "", ""};
     if (l.heading >= 0)
         l.headingText = s[size_t(l.heading)];
@@ -258,7 +244,7 @@ protected:
 
     // vr2os2's directory: the pipe to the modem, the emulation, and a phone book whose first
     // entry dials the host.
-    void WriteProgramDir(const std::string &dir, int emulation)
+    void WriteProgramDir(const std::string &dir, int emulation, bool dialerAtStart = true)
     {
         ConfigRecord cfg{};
         SetConfigDefaults(cfg);
@@ -267,7 +253,7 @@ protected:
         cfg.Speed = 38400;
         cfg.LockedPort = 1;
         cfg.Emulation = int16_t(emulation);
-        cfg.DialerOnStartup = 1;
+        cfg.DialerOnStartup = dialerAtStart ? 1 : 0;
         std::string error;
         ASSERT_EQ(SaveConfigFile(cfg, dir + "/VR.CFG", CFG_FILE_SIZE, error), 0) << error;
         auto book = std::make_unique<PhoneBook>();
@@ -280,6 +266,18 @@ protected:
         std::string file(cfg.PhoneFile, strnlen(cfg.PhoneFile, sizeof cfg.PhoneFile));
         std::ofstream(dir + "/" + file, std::ios::binary)
             .write(reinterpret_cast<const char *>(image.data()), std::streamsize(image.size()));
+    }
+
+    // vr2os2 in tmux on the pipe of a modem whose number 100 is the host; both go with the pane.
+    std::unique_ptr<TmuxSession> StartProgram(const std::string &vrDir, const TelnetdHost &host)
+    {
+        std::ofstream(vrDir + "/VRMODEM.DIR") << "100 " << host.Address() << " telnet\n";
+        const std::string start = vrDir + "/start.sh";
+        std::ofstream(start) << "'" << VR_BINARY_DIR << "/vrmodem' --pipe '\\PIPE\\VRHOST' --directory '" << vrDir
+                             << "/VRMODEM.DIR' --exit-with-parent >'" << vrDir << "/modem.log' 2>&1 &\n"
+                             << "for i in $(seq 200); do [ -S \"$XDG_RUNTIME_DIR/vantorel/VRHOST\" ] && break; sleep 0.1; done\n"
+                             << "'" << VrBinary() << "'\n";
+        return std::make_unique<TmuxSession>("sh '" + start + "'", vrDir);
     }
 
     ScratchDir scratch_{"vrhost"};
@@ -306,15 +304,9 @@ TEST_P(TelnetHost, FullScreenProgramsDrawAsInTmuxItself)
 
     TelnetdHost host(WriteShell(hostDir));
     ASSERT_TRUE(host.Ready());
-    std::ofstream(vrDir + "/VRMODEM.DIR") << "100 " << host.Address() << " telnet\n";
     WriteProgramDir(vrDir, emulation);
-    // The modem serves vr2os2's pipe in the runtime directory the pane gets, and goes with it.
-    const std::string start = vrDir + "/start.sh";
-    std::ofstream(start) << "'" << VR_BINARY_DIR << "/vrmodem' --pipe '\\PIPE\\VRHOST' --directory '" << vrDir
-                         << "/VRMODEM.DIR' --exit-with-parent >'" << vrDir << "/modem.log' 2>&1 &\n"
-                         << "for i in $(seq 200); do [ -S \"$XDG_RUNTIME_DIR/vantorel/VRHOST\" ] && break; sleep 0.1; done\n"
-                         << "'" << VrBinary() << "'\n";
-    TmuxSession tmux("sh '" + start + "'", vrDir);
+    std::unique_ptr<TmuxSession> program = StartProgram(vrDir, host);
+    TmuxSession &tmux = *program;
     ASSERT_TRUE(tmux.WaitFor("Loopback host", 20000)) << tmux.Screen();
     tmux.Keys("Enter");
     ASSERT_TRUE(tmux.WaitFor("host TERM=" + term, 20000))
@@ -346,6 +338,35 @@ TEST_P(TelnetHost, FullScreenProgramsDrawAsInTmuxItself)
     } else
         std::printf("htop is not installed: not checked\n");
 
+    tmux.Literal("exit");
+    tmux.Keys("Enter");
+    EXPECT_TRUE(tmux.WaitFor("NO CARRIER", 20000)) << tmux.Screen();
+}
+
+// An emulation chosen in the terminal while no call is up reaches the modem at once: a number
+// dialed by hand then gives the host the terminal type of the new emulation, and the modem's
+// answer to being told is not drawn.
+TEST_F(TelnetHost, AnEmulationChosenOfflineIsTheTypeOfAHandDialedCall)
+{
+    TelnetdHost host(WriteShell(dir_));
+    ASSERT_TRUE(host.Ready());
+    const std::string vrDir = dir_ + "/vr";
+    std::filesystem::create_directories(vrDir);
+    WriteProgramDir(vrDir, 1, false);
+    std::unique_ptr<TmuxSession> program = StartProgram(vrDir, host);
+    TmuxSession &tmux = *program;
+    ASSERT_TRUE(tmux.WaitFor("ANSI", 20000)) << tmux.Screen();
+    tmux.Keys("M-u");  // the emulation menu in the default key set
+    ASSERT_TRUE(tmux.WaitFor("Terminal emulation")) << tmux.Screen();
+    tmux.Keys("Enter");  // Quorix
+    tmux.Keys("Enter");  // VT-100
+    ASSERT_TRUE(tmux.WaitFor("VT-100")) << tmux.Screen();
+    tmux.Keys("Escape");
+    ASSERT_TRUE(tmux.WaitGone("Terminal emulation")) << tmux.Screen();
+    tmux.Literal("ATDT100");
+    tmux.Keys("Enter");
+    EXPECT_TRUE(tmux.WaitFor("host TERM=vt102", 20000)) << tmux.Screen();
+    EXPECT_EQ(tmux.Screen().find("VTERM"), std::string::npos) << tmux.Screen();
     tmux.Literal("exit");
     tmux.Keys("Enter");
     EXPECT_TRUE(tmux.WaitFor("NO CARRIER", 20000)) << tmux.Screen();

@@ -13,10 +13,9 @@
 
 #include "../support/vr_program.h"
 #include "../support/vttest_line.h"
+#include "../support/vttest_screens.h"
 #include "config/config_defaults.h"
 #include "config/config_file.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -34,19 +33,8 @@ std::string Repeat(const std::string &s, int n) {
     return out;
 }
 
-class Vttest : public ::testing::Test {
+class Vttest : public VttestFixture {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/vrvttestXXXXXX";
-        dir_ = mkdtemp(tmpl);
-        ConfigRecord cfg{};
-        SetConfigDefaults(cfg);
-        cfg.Emulation = 3;
-        std::string error;
-        ASSERT_EQ(SaveConfigFile(cfg, dir_ + "/VR.CFG", CFG_FILE_SIZE, error), 0) << error;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     // Waits until the screen differs from `before` and then holds still; its lines ([0] is
     // screen line 1).
     static std::vector<std::string> Settled(TmuxSession &tmux, const std::string &before,
@@ -81,17 +69,12 @@ protected:
         usleep(200000);
         return Next(tmux, text);
     }
-
-    std::string dir_;
 };
 
 TEST_F(Vttest, CursorMovementScreenFeaturesAndCharacterSets) {
     VttestLine line(dir_);
-    ASSERT_TRUE(line.Ready());
-    TmuxSession tmux("VR_COM2=" + line.Path() + " " + VrBinary(), dir_);
-    ASSERT_TRUE(tmux.WaitFor("Send initialization string?", 15000)) << tmux.Screen();
-    tmux.Keys("n");
-    ASSERT_TRUE(tmux.WaitFor("VT-100")) << tmux.Screen();
+    std::unique_ptr<TmuxSession> program = ProgramOnVttest(line);
+    TmuxSession &tmux = *program;
     // The menu went out before the line was open: ask again.
     std::vector<std::string> s = Next(tmux, "Enter choice number");
 

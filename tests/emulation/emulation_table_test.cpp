@@ -56,7 +56,7 @@ std::string calls;
 int LeftStop() { calls += "stop "; return 0; }
 int LeftStart() { calls += "start "; return 5; }
 const EmulationOperations Left = {LeftStart, LeftStop, nullptr, nullptr, nullptr, nullptr,
-                                  nullptr, nullptr};
+                                  nullptr, nullptr, nullptr};
 
 TEST(EmulationTable, TheOldStopRunsBeforeTheNewStart) {
     struct Case { int n; const char *calls; int result; const char *what; };

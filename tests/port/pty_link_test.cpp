@@ -244,3 +244,27 @@ TEST_F(PtyLinkTest, AVanishedDeviceIsALostCarrierUntilHangUpOpensItAgain)
     EXPECT_EQ(ReceiveFromLink(4), "back");
     close(slave2);
 }
+
+TEST_F(PtyLinkTest, ModesTheFarEndSetsOnThePtyAreUndoneSoEveryByteArrivesUntouched)
+{
+    EXPECT_EQ(KeepLineRaw(), 0);  // as opened
+    // A sender starting on the master sets modes for its own line; on a pty they land on ours:
+    // flow control and input translation, as a ZMODEM sender does at start-up.
+    struct termios tio;
+    ASSERT_EQ(tcgetattr(master_, &tio), 0);
+    tio.c_iflag |= BRKINT | IXON | ICRNL;
+    tio.c_lflag |= ICANON | ISIG;
+    ASSERT_EQ(tcsetattr(master_, TCSANOW, &tio), 0);
+    ASSERT_EQ(tcgetattr(slave_, &tio), 0);
+    ASSERT_TRUE(tio.c_iflag & IXON) << "this kernel keeps a pty master's modes apart; nothing to undo";
+
+    EXPECT_EQ(KeepLineRaw(), 1);
+    EXPECT_EQ(KeepLineRaw(), 0);
+    ASSERT_EQ(tcgetattr(slave_, &tio), 0);
+    EXPECT_FALSE(tio.c_iflag & (BRKINT | IXON | ICRNL));
+    EXPECT_FALSE(tio.c_lflag & (ICANON | ISIG));
+    // XON, XOFF, CR, the interrupt character: all data again.
+    std::string sent = AllByteValues();
+    ASSERT_TRUE(WritePeer(master_, sent));
+    EXPECT_EQ(ReceiveFromLink(sent.size()), sent);
+}

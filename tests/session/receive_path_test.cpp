@@ -10,6 +10,7 @@
 #include "platform/term/console_memory.h"
 #include "screen/console.h"
 #include "screen/term_screen.h"
+#include "scrollback/line_recorder.h"
 #include "session/receive_path.h"
 
 namespace {
@@ -103,7 +104,7 @@ int RecordChar(int raw, int translated)
 int NoStart() { return 0; }
 void NoOp() {}
 int SameKey(int key) { return key; }
-const EmulationOperations Recording = {NoStart, NoStart, RecordChar, NoOp, SameKey, NoOp, NoOp, NoOp};
+const EmulationOperations Recording = {NoStart, NoStart, RecordChar, NoOp, SameKey, NoOp, NoOp, NoOp, nullptr};
 
 uint8_t Table(uint8_t b)
 {
@@ -224,4 +225,58 @@ TEST_F(ReceivePath, AHookWithoutARunFormKeepsTheWholeChainPerCharacter)
     ReceiveBytes(reinterpret_cast<const uint8_t *>("abc"), 3);
     EXPECT_EQ(order, "LLL");
     EXPECT_EQ(hookSaw, "abc");
+}
+
+namespace {
+std::vector<std::string> recordedLines;
+void RecordLine(const char *text, size_t length) { recordedLines.emplace_back(text, length); }
+}
+
+// Text handed to the ANSI emulation a stretch at a time leaves the screen, the cursor, the
+// attribute and the recorded lines exactly as one character at a time does: colours, cursor
+// moves, tabs, a bell, wraps past column 80, scrolls, a sequence cut at the slice's edge, a
+// translated byte that becomes a control.
+TEST_F(ReceivePath, AnsiTextInStretchesEndsWhereCharacterByCharacterDoes)
+{
+    std::string stream;
+    for (int line = 0; line < 40; ++line) {
+        stream += "\x1b[1;3" + std::to_string(line % 8) + "mline " + std::to_string(line) + "\t|";
+        stream += std::string(size_t(line * 7 % 95), char('A' + line % 26));
+        stream += line % 5 == 0 ? "\x1b[0m\x07\r\n" : "\x1b[2C\xb0\xb1\xb2\r\n";
+        if (line == 20)
+            stream += "\x1b[5;10Hover\x1b[K there\x1b";
+    }
+    stream += "[31mend~";
+    UseInputTable([](uint8_t b) -> uint8_t { return b == '~' ? '\r' : b; });
+    LineRecorderOut = LineRecorderOutputs{};
+    LineRecorderOut.appendScrollBack = RecordLine;
+
+    struct Result { std::vector<uint8_t> cells; int row, col, attr; std::vector<std::string> lines; };
+    auto run = [&](bool stretches) {
+        TermFree();
+        TermInit(24);
+        LineRecorderReset();
+        EmulationOps.store(nullptr);
+        SelectEmulation(EMULATION_ANSI);
+        recordedLines.clear();
+        if (stretches) {
+            ReceiveBytes(reinterpret_cast<const uint8_t *>(stream.data()), stream.size());
+        } else {
+            const EmulationOperations &ansi = ActiveEmulation();
+            TermWriterHold hold;
+            for (unsigned char c : stream)
+                ansi.ReceiveChar(c, InputTranslateTable[c]);
+        }
+        Result r{std::vector<uint8_t>(TermScreen.cells, TermScreen.cells + 24 * 160), TermGetRow(), TermGetCol(),
+                 TermGetAttr(), recordedLines};
+        return r;
+    };
+    const Result one = run(false), stretched = run(true);
+    EXPECT_TRUE(one.cells == stretched.cells);
+    EXPECT_EQ(one.row, stretched.row);
+    EXPECT_EQ(one.col, stretched.col);
+    EXPECT_EQ(one.attr, stretched.attr);
+    EXPECT_EQ(one.lines, stretched.lines);
+    EXPECT_GT(one.lines.size(), 20u);
+    LineRecorderOut = LineRecorderOutputs{};
 }

@@ -2,6 +2,7 @@
 
 #include "config/config_file.h"
 #include "config/modem_database.h"
+#include "fake_dev_tree.h"
 #include "session/startup.h"
 #include "setup/first_run.h"
 #include "setup_fixture.h"
@@ -96,8 +97,15 @@ TEST_F(FirstRun, ModemFromTheListWithNotesAndALowerSpeed)
 
 TEST_F(FirstRun, NamedPipeAndEscapeInTheModemListGiveTheBuiltInModem)
 {
+    FakeDevTree tree({"serial/by-id/usb-Test_01-if00", "ttyUSB0", "tty0"});
     StartDialog();
-    When("Choose the device your modem is on:", {KeyRight, KeyRight, KeyRight, KeyEnter});
+    When("COM1   COM2   COM3   COM4   Named Pipe", {});
+    // The adapters found here, by their stable names first, below the bar of ports (which once
+    // was drawn over them).
+    std::string devices = Row(21);
+    EXPECT_EQ(devices.erase(devices.find_last_not_of(' ') + 1),
+              "  Devices here: /dev/serial/by-id/usb-Test_01-if00, /dev/ttyUSB0");
+    Keys({KeyRight, KeyRight, KeyRight, KeyEnter});
     When("Name of the pipe:", {KeyEnter});
     When("Press ENTER to select a modem", {KeyEscape});
     // 2,400 is highlighted for "Other modem not listed".

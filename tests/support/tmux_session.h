@@ -5,9 +5,25 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
+
+// The first 24 lines of a capture, trailing blanks gone: the terminal area without
+// vr2os2's status line, the 25th.
+inline std::vector<std::string> TerminalLines(const std::string &capture)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(capture);
+    for (std::string line; std::getline(in, line);) {
+        line.erase(line.find_last_not_of(' ') + 1);
+        lines.push_back(line);
+    }
+    lines.resize(24);
+    return lines;
+}
 
 class TmuxSession {
 public:

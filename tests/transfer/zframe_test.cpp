@@ -9,6 +9,7 @@
 #include "harness.h"
 #include "platform/term/console_memory.h"
 #include "screen/console.h"
+#include "transfer/crc.h"
 #include "transfer/line_io.h"
 #include "transfer/xfer_state.h"
 #include "transfer/zframe.h"
@@ -319,6 +320,19 @@ TEST_F(Framing, BadEscapeAndBadCrc)
     EXPECT_EQ(Message(), "Bad data CRC      ");
 }
 
+// A subpacket end where a binary header's bytes belong (a damaged header, found by fuzzing) is
+// an error the receiver answers, not a frame type no caller knows.
+TEST_F(Framing, SubpacketEndInsideABinaryHeaderIsAnError)
+{
+    uint8_t h[4];
+    for (const char *end : {"\x18h", "\x18i", "\x18j", "\x18k"}) {
+        Feed(std::string("*\x18" "C") + "\x0a" + end + "\x01\x02\x03\x04");
+        EXPECT_EQ(ReceiveHeader(h), ZERROR) << end;
+        EXPECT_EQ(Message(), "ERROR             ");
+        DrainInput();
+    }
+}
+
 TEST_F(Framing, HeaderReaderFindsHeadersAndRejectsUpperCaseHex)
 {
     uint8_t h[4];
@@ -381,4 +395,23 @@ TEST(LineTimeouts, TenthsBecomeWholeSeconds)
     for (const auto &c : cases)
         EXPECT_EQ(TimeoutSeconds(c[0]), c[1]) << c[0];
 }
+}
+
+TEST(Checks, BlockChecksMatchTheBitwiseReferenceAtEveryLengthAndAlignment)
+{
+    const std::string data = RandomBytes(5000, 11);
+    const size_t lengths[] = {0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 1024, 1031, 4993};
+    for (size_t offset = 0; offset < 8; ++offset) {
+        for (size_t n : lengths) {
+            const std::string s = data.substr(offset, n);
+            const auto *p = reinterpret_cast<const uint8_t *>(s.data());
+            EXPECT_EQ(~Crc32(p, n), RefCrc32(s)) << "offset " << offset << ", " << n << " bytes";
+            EXPECT_EQ(Crc16(p, n), RefCrc16(s)) << "offset " << offset << ", " << n << " bytes";
+        }
+    }
+    // Split anywhere, the running check comes out the same.
+    const auto *p = reinterpret_cast<const uint8_t *>(data.data());
+    for (size_t cut : {1, 5, 8, 13, 1000})
+        EXPECT_EQ(Crc32(p + cut, data.size() - cut, Crc32(p, cut)), Crc32(p, data.size())) << cut;
+    EXPECT_EQ(~Crc32(reinterpret_cast<const uint8_t *>("123456789"), 9), 0xCBF43926u);
 }

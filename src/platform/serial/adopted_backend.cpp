@@ -75,7 +75,7 @@ const SerialOps AdoptedSerial = {
     "descriptor",
     AdoptedOpen, AdoptedClose, AdoptedRead, AdoptedWrite, AdoptedWaiting, AdoptedWaitInput,
     SerialWake, NoSpeed, NoLineControl, NoModemControl, NoSetDcb, NoGetDcb, NoRequest, NoRequest,
-    NoRequest, AdoptedBreak, AdoptedFlush, SerialSetBlocking, SerialWaitRoom,
+    NoRequest, AdoptedBreak, AdoptedFlush, SerialSetBlocking, SerialWaitRoom, nullptr,
 };
 
 void SerialAdopt(SerialDevice &dev, int fd)

@@ -72,14 +72,25 @@ std::vector<std::string> StableDeviceNames(const std::string &path)
     return names;
 }
 
+namespace {
+std::string DeviceRoot;  // "" for the machine's own
+}
+
+void SetSerialDeviceRoot(const std::string &root)
+{
+    DeviceRoot = root == "/" ? "" : root;
+}
+
 std::vector<std::string> ListSerialDevices()
 {
-    std::vector<std::string> devices = LinksIn("/dev/serial/by-id");
+    std::vector<std::string> devices;
+    for (const std::string &entry : LinksIn((DeviceRoot + "/dev/serial/by-id").c_str()))
+        devices.push_back(entry.substr(DeviceRoot.size()));
     std::vector<std::string> plain;
-    for (const std::string &entry : LinksIn("/dev")) {
-        const std::string name = entry.substr(5);
+    for (const std::string &entry : LinksIn((DeviceRoot + "/dev").c_str())) {
+        const std::string name = entry.substr(DeviceRoot.size() + 5);
         if (name.rfind("ttyUSB", 0) == 0 || name.rfind("ttyACM", 0) == 0 || name.rfind("ttyS", 0) == 0)
-            plain.push_back(entry);
+            plain.push_back(entry.substr(DeviceRoot.size()));
     }
     // ttyS2 before ttyS10.
     std::stable_sort(plain.begin(), plain.end(), [](const std::string &a, const std::string &b) {

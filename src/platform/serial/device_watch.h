@@ -13,6 +13,10 @@ std::vector<std::string> StableDeviceNames(const std::string &path);
 // ttyUSB, ttyACM and ttyS devices that exist, each once.
 std::vector<std::string> ListSerialDevices();
 
+// The folder ListSerialDevices takes as "/" (its names are given as under "/"): the machine's
+// root unless tests point it at a tree of their own. Set before any thread lists devices.
+void SetSerialDeviceRoot(const std::string &root);
+
 // Waits until one of `paths` exists and `tryOpen` accepts it (it opens the device; false when
 // that fails, as it may while udev still sets the permissions), or until `stopFd` becomes
 // readable. Returns the accepted path, or "" when stopped or watching failed.

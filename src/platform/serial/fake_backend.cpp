@@ -243,5 +243,5 @@ const SerialOps FakeSerial = {
     "fake",
     FakeOpen, FakeClose, FakeRead, FakeWrite, FakeWaiting, FakeWaitInput, FakeWake,
     FakeSetSpeed, FakeSetLineControl, FakeSetModemControl, FakeSetDcb, FakeGetDcb, FakeComStatus,
-    FakeStartTransmit, FakeModemStatus, FakeSetBreak, FakeFlush, FakeSetBlocking, FakeWaitRoom,
+    FakeStartTransmit, FakeModemStatus, FakeSetBreak, FakeFlush, FakeSetBlocking, FakeWaitRoom, nullptr,
 };

@@ -84,5 +84,5 @@ const SerialOps PipeSerial = {
     "pipe",
     PipeOpen, PipeClose, PipeRead, PipeWrite, PipeWaiting, PipeWaitInput, SerialWake,
     NoSpeed, NoLineControl, NoModemControl, NoSetDcb, NoGetDcb, NoRequest, NoRequest, PipeModemStatus,
-    NoBreak, NoFlush, SerialSetBlocking, SerialWaitRoom,
+    NoBreak, NoFlush, SerialSetBlocking, SerialWaitRoom, nullptr,
 };

@@ -96,6 +96,10 @@ struct SerialOps {
     int  (*setBlocking)(SerialDevice &, int blocking);         // for a child that inherits it
     int  (*waitRoom)(SerialDevice &, int timeoutMs);           // 1 the line takes bytes now or
                                                                // within timeoutMs, 0 not in time
+    // Puts the raw input, output and local modes of the opening back when another program
+    // changed them (on a pty the far end's tcsetattr lands on our side); 1 when it had to, 0
+    // when they were intact, -1 on failure. Null for lines without such modes.
+    int  (*keepRaw)(SerialDevice &);
 };
 
 extern const SerialOps TermiosSerial;  // termios_backend.cpp: COM ports, USB adapters, ptys

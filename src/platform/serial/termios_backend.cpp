@@ -118,6 +118,28 @@ int TermiosOpen(SerialDevice &dev, const char *path)
     return 0;
 }
 
+// The input modes that are not ours: with any of them the line discipline looks at every byte
+// (and with IXON takes XON/XOFF out of the data and stops our output on them) instead of
+// copying the bytes through. IXOFF is left alone: SetDcb owns it.
+constexpr tcflag_t ForeignInputModes = IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXANY | INPCK | IUCLC;
+constexpr tcflag_t ForeignLocalModes = ECHO | ECHONL | ICANON | ISIG | IEXTEN;
+
+int TermiosKeepRaw(SerialDevice &dev)
+{
+    struct termios tio;
+    if (tcgetattr(dev.fd, &tio) != 0)
+        return -1;
+    if (!(tio.c_iflag & ForeignInputModes) && !(tio.c_lflag & ForeignLocalModes) && !(tio.c_oflag & OPOST) &&
+        tio.c_cc[VMIN] == 0 && tio.c_cc[VTIME] == 0)
+        return 0;
+    tio.c_iflag &= ~ForeignInputModes;
+    tio.c_lflag &= ~ForeignLocalModes;
+    tio.c_oflag &= ~OPOST;
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    return tcsetattr(dev.fd, TCSANOW, &tio) == 0 ? 1 : -1;
+}
+
 void TermiosClose(SerialDevice &dev)
 {
     ReleaseUucpLock(dev.path.c_str());
@@ -348,7 +370,7 @@ const SerialOps TermiosSerial = {
     TermiosOpen, TermiosClose, TermiosRead, TermiosWrite, TermiosWaiting, TermiosWaitInput,
     SerialWake, TermiosSetSpeed, TermiosSetLineControl, TermiosSetModemControl, TermiosSetDcb,
     TermiosGetDcb, TermiosComStatus, TermiosStartTransmit, TermiosModemStatus, TermiosSetBreak,
-    TermiosFlush, TermiosSetBlocking, SerialWaitRoom,
+    TermiosFlush, TermiosSetBlocking, SerialWaitRoom, TermiosKeepRaw,
 };
 
 std::string SerialBusyReason()
