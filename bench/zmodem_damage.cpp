@@ -1,5 +1,6 @@
 // ZMODEM through a relay that flips bits from the sender to the receiver: our receiver beside
-// lrzsz's rz, and our sender beside sz, on the same damage (same seeds), 1 MB each.
+// lrzsz's rz, and our sender beside sz, on the same damage (same seeds), 1 MB each. Then
+// YMODEM: sb to us and us to rb beside sb to rb, 256 KB each.
 // bench_zmodem_damage [seeds] [MB]
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,25 @@ int main(int argc, char **argv)
                         base.seconds, mark(base), recv.seconds, mark(recv), send.seconds, mark(send), rr, sr);
         }
         std::printf("%-6g worst ratio: receive %.2f, send %.2f\n", rate, worst[0], worst[1]);
+    }
+    // sb and rb together through this relay may stall after a few blocks even undamaged (rb
+    // purges its input after each answer): then only our rows are shown.
+    std::printf("\nYMODEM, 256 KB\n%-6s %4s  %9s %9s %9s  %s\n", "rate", "seed", "sb->rb", "sb->us",
+                "us->rb", "ratios (ours / lrzsz)");
+    for (double rate : {1e-4, 3e-5}) {
+        for (int seed = 1; seed <= seeds; ++seed) {
+            const size_t ysize = 256 * 1024;
+            DamagedResult base = RunThroughDamage(DamagedRun::SB_TO_RB, ysize, rate, unsigned(seed));
+            DamagedResult recv = RunThroughDamage(DamagedRun::SB_TO_US, ysize, rate, unsigned(seed));
+            DamagedResult send = RunThroughDamage(DamagedRun::US_TO_RB, ysize, rate, unsigned(seed));
+            auto mark = [](const DamagedResult &r) { return r.identical ? "" : " (BAD)"; };
+            std::printf("%-6g %4d  %7.2fs%s %7.2fs%s %7.2fs%s", rate, seed, base.seconds, mark(base),
+                        recv.seconds, mark(recv), send.seconds, mark(send));
+            if (base.identical)
+                std::printf("  receive %.2f, send %.2f", recv.seconds / base.seconds,
+                            send.seconds / base.seconds);
+            std::printf("\n");
+        }
     }
     return 0;
 }

@@ -77,6 +77,15 @@ void SuspendPortReader();        // an external program owns the port: stop read
 void ResumePortReader();
 long PumpPort();                 // bytes moved into the receive queue
 
+// A transfer engine that is the only consumer reads the device itself, with no hand-off from
+// the reader thread for every block; the reader stands aside meanwhile. Everything read still
+// goes through the queue, in order, and counts in the totals.
+void BeginConsumerReads();
+void EndConsumerReads();
+// Queued bytes, else what the device has, else waits up to waitMs for the device (in consumer
+// reads); the count copied.
+int ReadReceivedPumping(uint8_t *buf, int n, int waitMs);
+
 // The receive queue.
 int PollReceived();
 int ReceivedCount();

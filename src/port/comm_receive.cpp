@@ -36,13 +36,14 @@ std::condition_variable StateChanged;
 uint64_t StateSerial = 0;
 bool ReaderStopRequested = false;
 bool ReaderSuspended = false;
+bool ConsumerReads = false;  // the consumer reads the device itself; the reader stands aside
 int ReadersRunning = 0;
 std::thread ReaderThread;
 
 bool ReaderActive()
 {
     std::lock_guard<std::mutex> lock(StateMutex);
-    return ReadersRunning > 0 && !ReaderSuspended;
+    return ReadersRunning > 0 && !ReaderSuspended && !ConsumerReads;
 }
 
 bool Suspended()
@@ -147,11 +148,11 @@ void PortReaderLoop()
             std::unique_lock<std::mutex> lock(StateMutex);
             // Nothing to read: sleep until the link changes.
             StateChanged.wait(lock, [] {
-                return ReaderStopRequested || (!ReaderSuspended && LinkReadable());
+                return ReaderStopRequested || (!ReaderSuspended && !ConsumerReads && LinkReadable());
             });
             if (ReaderStopRequested)
                 break;
-            if (ReaderSuspended || !LinkReadable())
+            if (ReaderSuspended || ConsumerReads || !LinkReadable())
                 continue;
             seen = StateSerial;
         }
@@ -246,6 +247,49 @@ void ResumePortReader()
         ++StateSerial;
     }
     StateChanged.notify_all();
+}
+
+void BeginConsumerReads()
+{
+    {
+        std::lock_guard<std::mutex> lock(StateMutex);
+        ConsumerReads = true;
+        ++StateSerial;
+    }
+    StateChanged.notify_all();
+    WithLink([](SerialDevice &d, const SerialOps &ops) {
+        ops.wake(d);
+        return 0L;
+    });
+    // A pump of the reader's that is under way ends first; it may only have queued more.
+    PumpGate.lock();
+    PumpGate.unlock();
+}
+
+void EndConsumerReads()
+{
+    {
+        std::lock_guard<std::mutex> lock(StateMutex);
+        ConsumerReads = false;
+        ++StateSerial;
+    }
+    StateChanged.notify_all();
+}
+
+int ReadReceivedPumping(uint8_t *buf, int n, int waitMs)
+{
+    int got = ReadReceived(buf, n);
+    if (got > 0)
+        return got;
+    PumpPort();
+    got = ReadReceived(buf, n);
+    if (got > 0 || waitMs <= 0)
+        return got;
+    // Sleeps in poll() until bytes arrive, the line hangs up or waitMs pass.
+    if (WithLink([waitMs](SerialDevice &d, const SerialOps &ops) { return long(ops.waitInput(d, waitMs)); }) <= 0)
+        return 0;
+    PumpPort();
+    return ReadReceived(buf, n);
 }
 
 int ReceivedCount() { return static_cast<int>(LinkQueue.Count()); }

@@ -13,8 +13,10 @@ extern uint8_t BlockData[1024];
 int ReadBlock(int tenths);
 // Receives the data blocks of the open output file up to EOT and closes it. 0 or -1.
 int ReceiveBlocks();
-// Sends one block of 128 or 1024 bytes until it is acknowledged (streaming: once). 0 or -1.
-int SendOneBlock(const uint8_t *data, int number, int length);
+// Sends one block of 128 or 1024 bytes until it is acknowledged (streaming: once), each answer
+// awaited answerTenths. 0 or -1; with silenceEnds, no answer at all counts as done.
+int SendOneBlock(const uint8_t *data, int number, int length, int answerTenths = 600,
+                 bool silenceEnds = false);
 // Sends the open input file as data blocks and ends it with EOT. 0 or -1.
 int SendFileBlocks();
 // The YMODEM sender's wait for a start character (or a ZMODEM receiver). 0 or -1.

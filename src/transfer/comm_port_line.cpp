@@ -9,17 +9,11 @@
 
 long CommPortLine::Read(uint8_t *buf, size_t n, int waitMs)
 {
-    int want = static_cast<int>(std::min<size_t>(n, INT_MAX));
-    int got = ReadReceived(buf, want);
-    if (got > 0 || waitMs <= 0)
-        return got;
-    // The port reader signals new bytes; no polling while the line is quiet.
-    if (WaitReceived(waitMs) <= 0)
-        return 0;
-    return ReadReceived(buf, want);
+    // Read here, not handed over by the port reader: a flood costs no thread switch per block.
+    return ReadReceivedPumping(buf, static_cast<int>(std::min<size_t>(n, INT_MAX)), waitMs);
 }
 
-long CommPortLine::Available() { return ReceivedCount(); }
+long CommPortLine::Available() { return PollReceived(); }
 
 bool CommPortLine::Write(const uint8_t *buf, size_t n)
 {

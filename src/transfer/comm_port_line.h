@@ -1,5 +1,6 @@
 // The engine's line over the program's communications link (CommPort).
 #pragma once
+#include "port/comm_port.h"
 #include "transfer/xfer_line.h"
 
 class CommPortLine : public XferLine {
@@ -13,6 +14,8 @@ public:
     void SetTransferFraming() override;   // 8 data bits, no parity, 1 stop bit
     void RestoreFraming() override;       // the configured Parity, DataBits, StopBits
     void KeepRawModes() override;
+    void BeginTransfer() override { BeginConsumerReads(); }
+    void EndTransfer() override { EndConsumerReads(); }
 
 private:
     bool framingChanged_ = false;

@@ -26,6 +26,9 @@ public:
     virtual void RestoreFraming() {}
     // Raw modes back after the peer's start-up may have changed them (see KeepLineRaw).
     virtual void KeepRawModes() {}
+    // A transfer starts and ends on the line: it is the line's only reader meanwhile.
+    virtual void BeginTransfer() {}
+    virtual void EndTransfer() {}
 };
 
 // A line over a file descriptor that stays owned by the caller. A pty or socket has no

@@ -23,10 +23,17 @@ int XferRecoveryPoint(int (*entry)(int, const char *), int type, const char *lis
     ++XferRecoveryDepth;
     ++XferRunning;
     int result;
-    try {
-        result = entry(type, list);
-    } catch (const XferCancelled &) {
-        result = 128;
+    {
+        struct TransferOnLine {
+            XferLine *line;
+            explicit TransferOnLine(XferLine *l) : line(l) { line->BeginTransfer(); }
+            ~TransferOnLine() { line->EndTransfer(); }
+        } onLine(XferCurrentLine());
+        try {
+            result = entry(type, list);
+        } catch (const XferCancelled &) {
+            result = 128;
+        }
     }
     --XferRunning;
     --XferRecoveryDepth;

@@ -1,6 +1,7 @@
 // The XMODEM block on the wire: read with its checks by the receiver, sent and answered for
 // the sender.
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "platform/thread/sync.h"
@@ -20,12 +21,15 @@ void LetReceiverSettle(bool again)
     // Receivers commonly purge their input right after answering; a block that overtakes
     // the purge is lost and costs a time-out. A line delays it naturally, a pty does not.
     // A receiver that has just started is the slowest to purge; one that has just asked
-    // again is purging now.
+    // again is purging now. lrzsz's rb and rx purge after every ACK as well: a block sent
+    // the instant its ACK arrives is lost now and then and costs their time-out, seconds.
     LineFlushOutput();
     if (Xs.firstBlock)
         SleepMs(20);
     else if (again)
         SleepMs(2);
+    else
+        SleepMs(1);
 }
 
 void SendControl(uint8_t c)
@@ -73,15 +77,24 @@ void ReportLogged(const char *shown, const char *logged)
     LogLine("%s", logged);
 }
 
+// What is still coming of a bad block is dropped until the line has been quiet this long: a
+// sender stops after each block for our answer, and the bytes of a block still on its way
+// follow each other far closer, even at 300 bps. Waiting for seconds of silence instead made
+// every damaged block cost seconds.
+constexpr int QuietMs = 100;
+// A line that never falls quiet (noise) is answered after this long all the same.
+constexpr int DrainLimitMs = 3000;
+
 // After a bad try: let the line go quiet, then ask again.
 void CleanUp(int &tenths)
 {
     Xs.lastFailChar = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(DrainLimitMs);
     for (;;) {
         size_t n;
         LineBuffered(n);
         LineConsume(n);
-        if (GetByteRx(20) < 0)
+        if (GetByteWithin(QuietMs) < 0 || std::chrono::steady_clock::now() > giveUp)
             break;
     }
     if (Xs.firstBlock) {
@@ -240,7 +253,7 @@ Answer Judge(int c, int previous, int length)
 }
 }
 
-int SendOneBlock(const uint8_t *data, int number, int length)
+int SendOneBlock(const uint8_t *data, int number, int length, int answerTenths, bool silenceEnds)
 {
     int previous = 0;
     for (int sent = 0; sent < 11; ++sent) {
@@ -257,12 +270,16 @@ int SendOneBlock(const uint8_t *data, int number, int length)
             return ReceiverCancelledStream();
         }
         LineFlushOutput();
-        int c = ReadAnswer(600);
+        int c = ReadAnswer(answerTenths);
+        if (c == ZTIMEOUT && silenceEnds)
+            return 0;
         Answer a = Judge(c, previous, length);
         // Past a doubtful answer only a request to send again, a time-out or a second CAN counts.
         while (a == ANSWER_WAIT) {
             previous = c;
-            c = GetByteTx(600);
+            c = GetByteTx(answerTenths);
+            if (c == ZTIMEOUT && silenceEnds)
+                return 0;
             if (c == ZTIMEOUT)
                 a = ANSWER_AGAIN;
             else if (c == NAK || c == WANTCRC || (c == CAN && previous == CAN))

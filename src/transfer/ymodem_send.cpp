@@ -82,10 +82,16 @@ int YmodemSendFile(const char *, int infoLength)
     return SendFileBlocks();
 }
 
+// The empty block 0 that ends the batch. A receiver may leave the moment it has answered it
+// and flush its line on the way out (rb does), taking the answer back with it: every file is
+// acknowledged by then, so silence after this block ends the batch instead of a minute of
+// waiting for each of eleven tries.
+constexpr int EndAnswerTenths = 30;
+
 int YmodemEndBatch()
 {
     if (WaitForReceiver() != 0)
         return -1;
     static const uint8_t empty[128] = {};
-    return SendOneBlock(empty, 0, 128);
+    return SendOneBlock(empty, 0, 128, EndAnswerTenths, true);
 }

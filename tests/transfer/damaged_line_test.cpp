@@ -54,3 +54,33 @@ TEST(DamagedLine, OneErrorCostsNoTimeOut)
         EXPECT_LT(r.seconds, 5.0) << kind;
     }
 }
+
+// YMODEM both ways through the same damage: a bad block costs a short drain and a NAK, not
+// seconds of waiting for silence. rb itself waits a second after each bad block, so its rows
+// are smaller.
+TEST(DamagedLine, YmodemFilesArriveWholeBothWays)
+{
+    if (!LrzszInstalled())
+        GTEST_SKIP() << "lrzsz is not installed";
+    struct SizedRow {
+        Row row;
+        size_t size;
+    } rows[] = {
+        {{"sb to us, YMODEM, 1e-4", DamagedRun::SB_TO_US, 1e-4, 1}, 256 * 1024},
+        {{"sb to us, YMODEM, 3e-5", DamagedRun::SB_TO_US, 3e-5, 2}, 256 * 1024},
+        {{"us to rb, YMODEM, 1e-4", DamagedRun::US_TO_RB, 1e-4, 3}, 64 * 1024},
+        {{"us to rb, YMODEM, 3e-5", DamagedRun::US_TO_RB, 3e-5, 4}, 64 * 1024},
+    };
+    for (const SizedRow &sized : rows) {
+        const Row &row = sized.row;
+        DamagedResult r = RunThroughDamage(row.kind, sized.size, row.rate, row.seed);
+        EXPECT_TRUE(r.identical) << row.what;
+        EXPECT_GT(r.damaged, 0) << row.what << ": the relay damaged nothing";
+        EXPECT_TRUE(r.finished) << row.what;
+        // Some twenty damaged blocks: at two seconds of silence awaited for each, as before,
+        // this took most of a minute.
+        if (row.kind == DamagedRun::SB_TO_US)
+            EXPECT_LT(r.seconds, 20.0) << row.what;
+        std::printf("[ %s: %.2f s, %ld bytes damaged ]\n", row.what, r.seconds, r.damaged);
+    }
+}
