@@ -16,7 +16,22 @@ using HelpPairs = std::vector<std::pair<std::string, std::string>>;
 // Set while the help file on disk is not to be trusted: names come from the macro table.
 bool HelpInMemory = false;
 
-// COMMAND=KEYNAME for every macro whose text holds "{" and "}", in table order.
+// Whether a "COMMAND=KEYNAME" line gives the pair back: a command that is not empty and has no
+// "=", and no line break or other control character on either side (a damaged macro file can
+// hold them; such a pair names no command anyone asks for).
+bool FitsOnALine(const std::string &command, const std::string &key)
+{
+    auto plain = [](const std::string &s) {
+        for (unsigned char ch : s)
+            if (ch < 0x20 || ch == 0x7F)
+                return false;
+        return true;
+    };
+    return !command.empty() && command.find('=') == std::string::npos && plain(command) && plain(key);
+}
+
+// COMMAND=KEYNAME for every macro whose text holds "{" and "}", in table order, as far as the
+// help file can carry them.
 HelpPairs PairsOfMacros()
 {
     HelpPairs pairs;
@@ -28,8 +43,10 @@ HelpPairs PairsOfMacros()
         if (open == std::string::npos || close == std::string::npos)
             continue;
         // COMMAND is the text between the first "{" and the first "}".
-        pairs.emplace_back(close > open ? text.substr(open + 1, close - open - 1) : std::string(),
-                           std::string(m.name, strnlen(m.name, sizeof m.name)));
+        std::string command = close > open ? text.substr(open + 1, close - open - 1) : std::string();
+        std::string key(m.name, strnlen(m.name, sizeof m.name));
+        if (FitsOnALine(command, key))
+            pairs.emplace_back(std::move(command), std::move(key));
     }
     return pairs;
 }

@@ -3,7 +3,7 @@
 //
 // What must hold: a load leaves the user's file as it was and fills the table with terminated
 // names and texts; the save at exit either leaves the file alone (the table stood in for it) or
-// writes the table so that it loads back the same.
+// writes the table so that it loads back the same, help file and all, without a complaint.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -55,9 +55,9 @@ inline bool Feed(const uint8_t *data, size_t size)
     if (SaveMacrosAtExit() != 0)
         return false;
     const std::vector<uint8_t> saved = fuzz_files::Get("VR.MAC");
-    if (saved == file)
-        return true;
-    if (load != MACROS_LOADED || saved != loaded)
+    if (load != MACROS_LOADED)
+        return saved == file;
+    if (saved != loaded)
         return false;
     ResetKeysState();
     return LoadMacros() == MACROS_LOADED && Table() == loaded;

@@ -76,7 +76,8 @@ for t in "${targets[@]}"; do
   dict_arg=()
   if [ -f "$here/$t.dict" ]; then dict_arg=(-dict="$here/$t.dict")
   elif [[ "$library_targets" != *" $t "* ]]; then dict_arg=(-dict="$here/ansi.dict"); fi
-  "$out/fuzz_$t" "$work" "$corpus" -max_len="${max_len[$t]:-400}" -max_total_time="$seconds" \
+  # An input that takes 20 s is a hang: reported like a crash.
+  "$out/fuzz_$t" "$work" "$corpus" -max_len="${max_len[$t]:-400}" -max_total_time="$seconds" -timeout=20 \
       "${dict_arg[@]}" -print_final_stats=1 2>&1 | tail -n 12
   # Keep a smallest set of inputs that covers everything found so far.
   fresh="$out/merged-$t"

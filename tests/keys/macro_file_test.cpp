@@ -140,6 +140,38 @@ TEST_F(MacroFileTest, HelpFileRoundTrip)
     EXPECT_FALSE(HelpFileMatchesMacros());
 }
 
+// A damaged macro file can give a key name or a command a line break, an "=" or nothing at
+// all; the help file made from it must still match it, or every start would call it another
+// version's (found by fuzz_macro_file). Such pairs are left out of the help file.
+TEST_F(MacroFileTest, HelpFileMadeFromOddNamesAndCommandsMatchesItsMacros)
+{
+    struct Case { const char *name, *text; const char *help; };
+    const Case cases[] = {
+        {"Alt-\x01\n", "{HELPSCREEN}", ""},
+        {"Alt-Z\r", "{HELPSCREEN}", ""},
+        {"Alt-Z", "{}", ""},
+        {"Alt-Z", "}{", ""},
+        {"Alt-Z", "{A=B}", ""},
+        {"Alt-Z", "{LINE\nBREAK}", ""},
+        {"Alt-=", "{DIALER}", "DIALER=Alt-=\n"},
+    };
+    for (const Case &c : cases) {
+        MacroCount = 0;
+        MacroRecord &m = MacroTable[MacroCount++];
+        m = MacroRecord{};
+        SetSlot(m.name, c.name);
+        SetSlot(m.text, c.text);
+        m.keyCode = 0x2C00;
+        ASSERT_EQ(SaveMacros(), 0) << MacroProblem();
+        std::remove("VR.MHF");
+        MacroCount = 0;
+        ASSERT_EQ(LoadMacros(), MACROS_LOADED) << c.text << MacroProblem();
+        EXPECT_EQ(ReadText("VR.MHF"), c.help) << c.text;
+        MacroCount = 0;
+        EXPECT_EQ(LoadMacros(), MACROS_LOADED) << c.text << ": " << MacroProblem();
+    }
+}
+
 TEST_F(MacroFileTest, BadFilesAreReportedAndKeptWhileDefaultsStandIn)
 {
     struct Case {
