@@ -114,6 +114,19 @@ void Type(TmuxSession &tmux, const std::vector<std::string> &keys)
     }
 }
 
+// Waits for the host shell's first line; asks again while it does not show (the first line
+// can come while the dialer is still handing the screen over to the terminal).
+bool HostShows(TmuxSession &tmux, const std::string &text)
+{
+    for (int tries = 0; tries < 4; ++tries) {
+        if (tmux.WaitFor(text, 5000))
+            return true;
+        tmux.Literal("echo \"host TERM=$TERM\"");
+        tmux.Keys("Enter");
+    }
+    return tmux.WaitFor(text, 5000);
+}
+
 // Waits for the shell's prompt after a program: types an echo whose answer differs from the
 // line typed, again while it does not show (a program that flushes its input on exit takes
 // what was typed before it ended).
@@ -309,8 +322,9 @@ TEST_P(TelnetHost, FullScreenProgramsDrawAsInTmuxItself)
     TmuxSession &tmux = *program;
     ASSERT_TRUE(tmux.WaitFor("Loopback host", 20000)) << tmux.Screen();
     tmux.Keys("Enter");
-    ASSERT_TRUE(tmux.WaitFor("host TERM=" + term, 20000))
-        << "the host chose TERM from our terminal type\n" << tmux.Screen();
+    ASSERT_TRUE(tmux.WaitGone("Loopback host", 20000)) << "the call did not come up\n" << tmux.Screen();
+    ASSERT_TRUE(HostShows(tmux, "host TERM=" + term)) << "the host chose TERM from our terminal type\n"
+                                                       << tmux.Screen();
     Session ours = RunSession(tmux, hostDir);
 
     EXPECT_EQ(ours.edited, EditedText()) << "vi through the call saved a different file";
@@ -341,6 +355,9 @@ TEST_P(TelnetHost, FullScreenProgramsDrawAsInTmuxItself)
     tmux.Literal("exit");
     tmux.Keys("Enter");
     EXPECT_TRUE(tmux.WaitFor("NO CARRIER", 20000)) << tmux.Screen();
+    // The program saves its files as it ends: it ends before its directory goes.
+    ExitThroughCommandMenu(tmux);
+    EXPECT_TRUE(tmux.WaitFor("EXITED=0", 15000)) << tmux.Screen();
 }
 
 // An emulation chosen in the terminal while no call is up reaches the modem at once: a number
@@ -365,11 +382,15 @@ TEST_F(TelnetHost, AnEmulationChosenOfflineIsTheTypeOfAHandDialedCall)
     ASSERT_TRUE(tmux.WaitGone("Terminal emulation")) << tmux.Screen();
     tmux.Literal("ATDT100");
     tmux.Keys("Enter");
-    EXPECT_TRUE(tmux.WaitFor("host TERM=vt102", 20000)) << tmux.Screen();
+    ASSERT_TRUE(tmux.WaitFor("CONNECT", 20000)) << tmux.Screen();
+    EXPECT_TRUE(HostShows(tmux, "host TERM=vt102")) << tmux.Screen();
     EXPECT_EQ(tmux.Screen().find("VTERM"), std::string::npos) << tmux.Screen();
     tmux.Literal("exit");
     tmux.Keys("Enter");
     EXPECT_TRUE(tmux.WaitFor("NO CARRIER", 20000)) << tmux.Screen();
+    // The program saves its files as it ends: it ends before its directory goes.
+    ExitThroughCommandMenu(tmux);
+    EXPECT_TRUE(tmux.WaitFor("EXITED=0", 15000)) << tmux.Screen();
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulations, TelnetHost, ::testing::Values(3, 1),

@@ -227,6 +227,68 @@ TEST(ZmodemScripted, ReceiverAnswersFreeSpaceIgnoresCommandsAndWrongEof)
     EXPECT_FALSE(FileExists(dir / "pwned"));
 }
 
+// Offers part.txt ("hello world") with crash recovery but cannot tell the CRC of its start:
+// asked for it, it offers the file again, as a sender does with a header it does not know.
+// The receiver then goes on from the length it has.
+int ResumingSenderWithoutCrc(void *p)
+{
+    auto *a = static_cast<ScriptResult *>(p);
+    EngineOnFd engine(a->fd, "/nonexistent");
+    XferResetState();
+    Xs.rxTimeout = 100;
+    Xs.crc32InUse = true;
+    uint8_t h[4], z[4] = {0, 0, 0, 0}, resume[4] = {0, 0, 0, ZCRESUM};
+    const char offer[] = "part.txt\0" "11";
+    try {
+        if (!Expect(ZRINIT, h))
+            return 1;
+        SendBinaryHeader(ZFILE, resume);
+        SendSubpacket(reinterpret_cast<const uint8_t *>(offer), sizeof offer, ZCRCW);
+        if (!Expect(ZCRC, h) || Xs.rxPos != 5)
+            return 2;
+        SendBinaryHeader(ZFILE, resume);
+        SendSubpacket(reinterpret_cast<const uint8_t *>(offer), sizeof offer, ZCRCW);
+        if (!Expect(ZRPOS, h) || Xs.rxPos != 5)
+            return 3;
+        uint8_t pos[4];
+        StoreHeaderPos(pos, 5);
+        SendBinaryHeader(ZDATA, pos);
+        SendSubpacket(reinterpret_cast<const uint8_t *>(" world"), 6, ZCRCE);
+        StoreHeaderPos(pos, 11);
+        SendBinaryHeader(ZEOF, pos);
+        if (!Expect(ZRINIT, h))
+            return 4;
+        SendHexHeader(ZFIN, z);
+        if (!Expect(ZFIN, h))
+            return 5;
+        LineSendBlock(reinterpret_cast<const uint8_t *>("OO"), 2);
+        LineFlushOutput();
+    } catch (const XferCancelled &) {
+        return 6;
+    }
+    return 0;
+}
+
+TEST(ZmodemScripted, ResumeWithoutTheSendersCrcGoesOnFromTheShorterFile)
+{
+    TempDir dir;
+    std::string dl = dir / "dl";
+    mkdir(dl.c_str(), 0700);
+    WriteFile(dl + "/part.txt", "hello");
+    Pair line;
+    ScriptResult args{line.fd[1]};
+    pid_t child = RunInChild(ResumingSenderWithoutCrc, &args);
+    int result;
+    {
+        EngineOnFd engine(line.fd[0], dl);
+        result = XferRecoveryPoint(EngineReceive, XFER_ZMODEM, "");
+    }
+    EXPECT_EQ(WaitPeer(child, 120), 0);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ReadFile(dl + "/part.txt"), "hello world");
+    EXPECT_EQ(ListDir(dl), std::vector<std::string>{"part.txt"});
+}
+
 // A sender that ends an empty batch at once and answers each of our ZFINs from a list:
 // "OO", its own ZFIN again (it missed ours), or nothing (its "OO" lost on the way, as when it
 // flushes the line as it exits). It leaves when we hang up; its exit status is the count of
