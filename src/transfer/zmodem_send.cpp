@@ -105,6 +105,30 @@ int SkipWaiting()
 
 enum SendResult { FILE_DONE = 0, FILE_FAILED = -1 };
 
+// How far the stream may run ahead of the receiver's last acknowledgement, and how often it
+// asks for one (ZCRCQ). A receiver that finds an error discards everything already on its
+// way; a socket or a modem can hold hundreds of kilobytes, so without this bound each error
+// would cost all of them.
+constexpr long StreamWindow = 16 * 1024;
+constexpr long AckRequestEvery = StreamWindow / 4;
+
+// Waits for acknowledgements until the stream is back inside the window. Returns 0 to go on
+// streaming, or the header that ended the wait (ZRPOS, ZRINIT, ZSKIP, ZERROR).
+int WaitForWindow(bool lastAskedForAck)
+{
+    static const uint8_t nothing[1] = {0};
+    if (Xs.txPos - Xs.lastAck < StreamWindow)
+        return 0;
+    if (!lastAskedForAck)
+        SendSubpacket(nothing, 0, ZCRCQ);
+    while (Xs.txPos - Xs.lastAck >= StreamWindow) {
+        const int r = Resync(true);
+        if (r != ZACK)
+            return r;
+    }
+    return 0;
+}
+
 int SendData()
 {
     Xs.txBlockLen = 1024;
@@ -119,6 +143,7 @@ int SendData()
         // A frame.
         long room = Xs.rxBufLen;
         SendBinary(ZDATA, Xs.txPos);
+        long askAckAt = Xs.txPos + AckRequestEvery;
         int r = 0;
         bool toWait = false;
         for (;;) {
@@ -142,6 +167,8 @@ int SendData()
                 end = ZCRCW;
             else if (Xs.rxBufLen != 0 && room <= 0)
                 end = ZCRCW;
+            else if (Xs.txPos + n >= askAckAt)
+                end = ZCRCQ;
             else
                 end = ZCRCG;
 
@@ -149,6 +176,11 @@ int SendData()
             SendSubpacket(TxBuffer, static_cast<size_t>(n), end);
             Xs.txPos += n;
             Xs.bytesSent += n;
+            if (end == ZCRCQ) {
+                // The answer comes sooner when the request is on the line at once.
+                LineFlushOutput();
+                askAckAt = Xs.txPos + AckRequestEvery;
+            }
 
             if (end == ZCRCW || XferInterruptRequested.exchange(0)) {
                 toWait = true;
@@ -173,8 +205,13 @@ int SendData()
             if (resynced)
                 break;
 
-            if (n >= Xs.txBlockLen)
-                continue;
+            if (n >= Xs.txBlockLen) {
+                r = WaitForWindow(end == ZCRCQ);
+                if (r == 0)
+                    continue;
+                SendSubpacket(nothing, 0, ZCRCE);
+                break;
+            }
 
             // End of file.
             for (;;) {

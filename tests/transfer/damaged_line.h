@@ -27,6 +27,7 @@ struct DamagedResult {
     bool finished = false;  // both ends said the transfer succeeded
     double seconds = 0;
     long damaged = 0;
+    long carried = 0;  // bytes the relay moved from the sender to the receiver
 };
 
 inline bool LrzszInstalled()
@@ -97,6 +98,7 @@ inline DamagedResult RunDamaged(DamagedRun::Kind kind, size_t size, const RelayF
             ok = (WaitPeer(sender, both ? 5 : 60) == 0 || both) && ok;
         relay.Stop();
         r.damaged = relay.Corrupted();
+        r.carried = relay.Moved(0);
     }
     done = true;
     watcher.join();

@@ -37,7 +37,14 @@ TEST(DamagedLine, EveryFileArrivesWhole)
         EXPECT_TRUE(r.identical) << row.what;
         EXPECT_GT(r.damaged, 0) << row.what << ": the relay damaged nothing";
         EXPECT_TRUE(r.finished) << row.what;
-        std::printf("[ %s: %.2f s, %ld bytes damaged ]\n", row.what, r.seconds, r.damaged);
+        // rz drops all that is on its way after an error: our sender keeps little on the way
+        // (lrzsz's sz carries some 3.5 times the file at 1e-4; with all a socket holds on the
+        // way it was twenty times).
+        if (row.kind == DamagedRun::US_TO_RZ) {
+            EXPECT_LT(r.carried, 6 * 512 * 1024) << row.what;
+        }
+        std::printf("[ %s: %.2f s, %ld bytes damaged, %ld carried ]\n", row.what, r.seconds,
+                    r.damaged, r.carried);
     }
 }
 
