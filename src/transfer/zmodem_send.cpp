@@ -167,7 +167,7 @@ int SendData()
                 end = ZCRCW;
             else if (Xs.rxBufLen != 0 && room <= 0)
                 end = ZCRCW;
-            else if (Xs.txPos + n >= askAckAt)
+            else if (Xs.txPos + n >= askAckAt && (Xs.rxBufLen == 0 || Xs.rxBufLen > StreamWindow))
                 end = ZCRCQ;
             else
                 end = ZCRCG;

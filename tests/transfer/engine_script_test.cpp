@@ -113,7 +113,11 @@ TEST(ZmodemScripted, SenderShortensSubpacketsForARepeatedPosition)
 TEST(ZmodemScripted, SenderTakesTheBufferLengthOfTheReceiversZrinit)
 {
     struct Case { long bufferLength; std::vector<int> ends; const char *what; };
+    // A streaming receiver is asked for an acknowledgement every 4096 bytes and the stream
+    // waits for one 16384 bytes ahead; the frame still runs to the end of the file.
     std::vector<int> stream(19, GOTCRCG);
+    for (int k : {3, 7, 11, 15})
+        stream[size_t(k)] = GOTCRCQ;
     stream.push_back(GOTCRCE);
     const Case cases[] = {
         {0, stream, "no limit: one frame to the end of the file"},
@@ -140,10 +144,14 @@ TEST(ZmodemScripted, SenderTakesTheBufferLengthOfTheReceiversZrinit)
             SendHex(ZRPOS, 0);
             ASSERT_TRUE(Expect(ZDATA, h)) << c.what;
             int r;
+            long received = 0;
             do {
                 r = ReceiveSubpacket(buf, 1024);
                 ASSERT_GE(r, GOTCRCE) << c.what;
                 ends.push_back(r);
+                received += Xs.rxCount;
+                if (r == GOTCRCQ)
+                    SendHex(ZACK, received);
             } while (r != GOTCRCW && r != GOTCRCE);
             SendHex(ZSKIP, 0);
             ASSERT_TRUE(Expect(ZFIN, h)) << c.what;
