@@ -120,7 +120,9 @@ void DialerConnect(int index, const char *line, DialerBox &box)
     int32_t speed = ConnectSpeedFromLine(line, e.EntrySpeed);
     if (!Config.LockedPort)
         Config.Speed = speed;
-    DialerFlushLine();
+    // What follows the result is the far end's (a board's banner, a host's first line) and
+    // stays queued for the terminal: only the result's own line feed is taken.
+    DialerTakeLineFeed(100);
     DialerOpenLine(Config.Speed, e.EntryParity, e.EntryDataBits, e.EntryStopBits);
     DialerSetXonXoff(Config.XonXoff);
     SleepMs(100);

@@ -34,6 +34,24 @@ int DialerReadByte(int ms)
     }
 }
 
+void DialerTakeLineFeed(int ms)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        int next = PeekReceived();
+        if (next >= 0) {
+            if (next == '\n')
+                (void)ReceiveByte();
+            return;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return;
+        WaitReceived(static_cast<int>(std::min<long long>(left, 20)));
+    }
+}
+
 void DialerTellEmulation(int emulation)
 {
     if (!CommPort.IsPipe.load())
@@ -51,5 +69,5 @@ void DialerTellEmulation(int emulation)
     }
     // The line feed after the answer's CR is the answer's too.
     if (!answer.empty() && answer.back() == '\r')
-        (void)DialerReadByte(500);
+        DialerTakeLineFeed(500);
 }

@@ -91,6 +91,7 @@ int PollReceived();
 int ReceivedCount();
 int ReadReceived(uint8_t *buf, int n);
 int ReceiveByte();               // waits for a byte; 0-255
+int PeekReceived();              // the next byte without taking it (pumps when none); -1: none
 // Waits until received bytes are queued or ms pass (ms < 0: no limit); the queued count.
 int WaitReceived(int ms);
 // The queue's bound, the most bytes it held at once and the number of reads that filled it

@@ -340,6 +340,13 @@ int WaitReceived(int ms)
     }
 }
 
+int PeekReceived()
+{
+    if (LinkQueue.Count() == 0)
+        PumpPort();
+    return LinkQueue.Peek();
+}
+
 int ReceiveByte()
 {
     uint8_t b = 0;

@@ -62,6 +62,12 @@ size_t ReceiveQueue::Read(uint8_t *buf, size_t n)
     return n;
 }
 
+int ReceiveQueue::Peek()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return queued_ > 0 ? ring_[head_] : -1;
+}
+
 size_t ReceiveQueue::Count()
 {
     std::lock_guard<std::mutex> lock(mutex_);

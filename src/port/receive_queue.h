@@ -27,6 +27,8 @@ public:
     size_t Append(const uint8_t *data, size_t n);
     // Copies up to n bytes off the front; never waits. The count copied.
     size_t Read(uint8_t *buf, size_t n);
+    // The front byte, left queued; -1 when none is.
+    int Peek();
     size_t Count();
     // Waits until bytes are queued or ms pass (ms < 0: no limit). The queued count.
     size_t WaitFor(int ms);

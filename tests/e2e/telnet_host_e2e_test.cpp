@@ -114,19 +114,6 @@ void Type(TmuxSession &tmux, const std::vector<std::string> &keys)
     }
 }
 
-// Waits for the host shell's first line; asks again while it does not show (the first line
-// can come while the dialer is still handing the screen over to the terminal).
-bool HostShows(TmuxSession &tmux, const std::string &text)
-{
-    for (int tries = 0; tries < 4; ++tries) {
-        if (tmux.WaitFor(text, 5000))
-            return true;
-        tmux.Literal("echo \"host TERM=$TERM\"");
-        tmux.Keys("Enter");
-    }
-    return tmux.WaitFor(text, 5000);
-}
-
 // Waits for the shell's prompt after a program: types an echo whose answer differs from the
 // line typed, again while it does not show (a program that flushes its input on exit takes
 // what was typed before it ended).
@@ -323,7 +310,7 @@ TEST_P(TelnetHost, FullScreenProgramsDrawAsInTmuxItself)
     ASSERT_TRUE(tmux.WaitFor("Loopback host", 20000)) << tmux.Screen();
     tmux.Keys("Enter");
     ASSERT_TRUE(tmux.WaitGone("Loopback host", 20000)) << "the call did not come up\n" << tmux.Screen();
-    ASSERT_TRUE(HostShows(tmux, "host TERM=" + term)) << "the host chose TERM from our terminal type\n"
+    ASSERT_TRUE(tmux.WaitFor("host TERM=" + term, 20000)) << "the host chose TERM from our terminal type\n"
                                                        << tmux.Screen();
     Session ours = RunSession(tmux, hostDir);
 
@@ -383,7 +370,7 @@ TEST_F(TelnetHost, AnEmulationChosenOfflineIsTheTypeOfAHandDialedCall)
     tmux.Literal("ATDT100");
     tmux.Keys("Enter");
     ASSERT_TRUE(tmux.WaitFor("CONNECT", 20000)) << tmux.Screen();
-    EXPECT_TRUE(HostShows(tmux, "host TERM=vt102")) << tmux.Screen();
+    EXPECT_TRUE(tmux.WaitFor("host TERM=vt102", 20000)) << tmux.Screen();
     EXPECT_EQ(tmux.Screen().find("VTERM"), std::string::npos) << tmux.Screen();
     tmux.Literal("exit");
     tmux.Keys("Enter");

@@ -34,6 +34,24 @@ TEST(ReceiveQueue, ReadsAcrossChunkBoundariesInOrder)
     EXPECT_EQ(q.Read(buf, 4), 0u);
 }
 
+TEST(ReceiveQueue, PeekShowsTheFrontByteAndLeavesIt)
+{
+    ReceiveQueue q(8);
+    EXPECT_EQ(q.Peek(), -1);
+    Put(q, "abcdefgh");
+    uint8_t buf[8];
+    ASSERT_EQ(q.Read(buf, 7), 7u);
+    Put(q, "\xFFij");  // the front is the ring's last cell, the rest at its start
+    EXPECT_EQ(q.Peek(), 'h');
+    EXPECT_EQ(q.Peek(), 'h');
+    EXPECT_EQ(q.Count(), 4u);
+    ASSERT_EQ(q.Read(buf, 1), 1u);
+    EXPECT_EQ(q.Peek(), 0xFF) << "a byte, not a negative char";
+    ASSERT_EQ(q.Read(buf, 3), 3u);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(buf), 3), "\xFFij");
+    EXPECT_EQ(q.Peek(), -1);
+}
+
 TEST(ReceiveQueue, AWaitingConsumerWakesWhenBytesArrive)
 {
     ReceiveQueue q;
