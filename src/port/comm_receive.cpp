@@ -219,11 +219,15 @@ void StopPortReader()
     ReaderStopRequested = false;
 }
 
-void SuspendPortReader()
+namespace {
+
+// Sets one of the reader's stand-aside flags, wakes the reader and lets a pump of its that is
+// under way finish (it may only have queued more) before the caller takes the line.
+void StandReaderAside(bool &flag)
 {
     {
         std::lock_guard<std::mutex> lock(StateMutex);
-        ReaderSuspended = true;
+        flag = true;
         ++StateSerial;
     }
     StateChanged.notify_all();
@@ -231,9 +235,15 @@ void SuspendPortReader()
         ops.wake(d);
         return 0L;
     });
-    // Let a pump that is under way finish before the port changes hands.
     PumpGate.lock();
     PumpGate.unlock();
+}
+
+}  // namespace
+
+void SuspendPortReader()
+{
+    StandReaderAside(ReaderSuspended);
     // The child that inherits the descriptor expects ordinary blocking reads and writes.
     WithLink([](SerialDevice &d, const SerialOps &ops) { return static_cast<long>(ops.setBlocking(d, 1)); });
 }
@@ -251,19 +261,7 @@ void ResumePortReader()
 
 void BeginConsumerReads()
 {
-    {
-        std::lock_guard<std::mutex> lock(StateMutex);
-        ConsumerReads = true;
-        ++StateSerial;
-    }
-    StateChanged.notify_all();
-    WithLink([](SerialDevice &d, const SerialOps &ops) {
-        ops.wake(d);
-        return 0L;
-    });
-    // A pump of the reader's that is under way ends first; it may only have queued more.
-    PumpGate.lock();
-    PumpGate.unlock();
+    StandReaderAside(ConsumerReads);
 }
 
 void EndConsumerReads()
