@@ -86,8 +86,9 @@ TEST(DamagedLine, YmodemFilesArriveWholeBothWays)
         EXPECT_TRUE(r.finished) << row.what;
         // Some twenty damaged blocks: at two seconds of silence awaited for each, as before,
         // this took most of a minute.
-        if (row.kind == DamagedRun::SB_TO_US)
+        if (row.kind == DamagedRun::SB_TO_US) {
             EXPECT_LT(r.seconds, 20.0) << row.what;
+        }
         std::printf("[ %s: %.2f s, %ld bytes damaged ]\n", row.what, r.seconds, r.damaged);
     }
 }

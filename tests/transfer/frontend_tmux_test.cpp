@@ -348,8 +348,9 @@ TEST_F(FrontEndInTmux, EveryRowDownloadsAndUploads)
             tmux_->Literal(dir_ / ("run/" + got));
             tmux_->Keys("Enter");
         }
-        if (row.ready)
+        if (row.ready) {
             ASSERT_TRUE(tmux_->WaitFor(row.ready)) << tmux_->Screen();
+        }
         const std::string into = dir_ / ("run/" + got);
         auto arrived = [&] {
             return row.ready && tmux_->Screen().find("for menu command screen") != std::string::npos &&

@@ -99,8 +99,9 @@ TEST_F(ProtocolTable, ExpandCommandRows)
         std::string out = "junk";
         EXPECT_EQ(ExpandCommand(c.tmpl, c.file, out, c.kind), c.result) << c.what;
         EXPECT_EQ(out, c.out) << c.what;
-        if (c.result == 0)
+        if (c.result == 0) {
             EXPECT_EQ(Pauses, c.pauses) << c.what;
+        }
     }
 }
 

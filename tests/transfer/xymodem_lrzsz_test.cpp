@@ -188,8 +188,9 @@ TEST(XmodemLrzsz, OurSenderToRx)
         EXPECT_EQ(result, 0) << c.what;
         EXPECT_TRUE(SameUpToPadding(ReadFile(dst + "/got.bin"), bytes)) << c.what;
         // The receiver checked what it asked for; the blocks are 1K ones (STX) all the same.
-        if (c.type == XFER_XMODEM_1K)
+        if (c.type == XFER_XMODEM_1K) {
             EXPECT_EQ(rx.FirstByte(), 0x02) << c.what;
+        }
     }
 }
 
