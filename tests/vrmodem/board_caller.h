@@ -15,6 +15,7 @@
 #include "platform/process/child_on_descriptors.h"
 #include "platform/net/descriptor_io.h"
 #include "vrmodem/board/demo_board.h"
+#include "vrmodem/modem_call.h"
 
 class BoardCaller {
 public:
@@ -139,4 +140,26 @@ inline std::string FileBytes(const std::string &path)
 inline void WriteFileBytes(const std::string &path, const std::string &bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Dials the board through the modem program, as the terminal does, and reads until its
+// "User name: " prompt: what the board showed before it.
+inline std::string DialBoardUntilUserName(ModemCall &call, const CallSettings &settings)
+{
+    DialTarget board;
+    board.kind = CallKind::Board;
+    call.Dial(board, settings, 0, 1000);
+    std::string welcome;
+    if (call.Advance(0) != ModemCall::Progress::Up) {
+        ADD_FAILURE() << "the call did not come up";
+        return welcome;
+    }
+    for (int i = 0; i < 1000 && welcome.find("User name: ") == std::string::npos; ++i) {
+        WaitForInput(call.PollFd(), 20);
+        if (!call.Receive(welcome, 4096)) {
+            ADD_FAILURE() << "the call ended before the board asked for a user name";
+            break;
+        }
+    }
+    return welcome;
 }

@@ -244,16 +244,8 @@ TEST(GuestPassword, FromAFileOrTheEnvironmentAndNeverOnTheBoardsCommandLine)
     settings.program = VR_BINARY_DIR "/vrmodem";
     settings.boardDir = scratch.Path() + "/board";
     settings.guestPassword = "unseen-7Qx2";
-    DialTarget board;
-    board.kind = CallKind::Board;
     ModemCall call;
-    call.Dial(board, settings, 0, 1000);
-    ASSERT_EQ(call.Advance(0), ModemCall::Progress::Up);
-    std::string welcome;
-    for (int i = 0; i < 1000 && welcome.find("User name: ") == std::string::npos; ++i) {
-        WaitForInput(call.PollFd(), 20);
-        ASSERT_TRUE(call.Receive(welcome, 4096));
-    }
+    const std::string welcome = DialBoardUntilUserName(call, settings);
     EXPECT_NE(welcome.find("unseen-7Qx2"), std::string::npos) << "the board has it";
     DIR *proc = opendir("/proc");
     ASSERT_NE(proc, nullptr);

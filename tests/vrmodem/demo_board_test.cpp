@@ -189,16 +189,8 @@ TEST_F(BoardTest, TheModemStartsTheBoardWithItsGuestPassword)
     settings.program = VR_BINARY_DIR "/vrmodem";
     settings.boardDir = options.directory;
     settings.guestPassword = "sesame";
-    DialTarget board;
-    board.kind = CallKind::Board;
     ModemCall call;
-    call.Dial(board, settings, 0, 1000);
-    ASSERT_EQ(call.Advance(0), ModemCall::Progress::Up);
-    std::string welcome;
-    for (int i = 0; i < 1000 && welcome.find("User name: ") == std::string::npos; ++i) {
-        WaitForInput(call.PollFd(), 20);
-        ASSERT_TRUE(call.Receive(welcome, 4096));
-    }
+    const std::string welcome = DialBoardUntilUserName(call, settings);
     EXPECT_NE(welcome.find("sesame"), std::string::npos) << "shown on the welcome screen";
     std::vector<BoardUser> users;
     ASSERT_TRUE(LoadUsers(options.directory + "/users.txt", users));
