@@ -98,8 +98,9 @@ TEST(ModemCall, DialResultsAreThoseOfARealModem)
         auto start = std::chrono::steady_clock::now();
         ASSERT_TRUE(client.Command(c.dial, c.result, 8000)) << c.dial << ": " << client.Received().Seen();
         auto took = std::chrono::steady_clock::now() - start;
-        if (std::string(c.result) == "NO ANSWER")
+        if (std::string(c.result) == "NO ANSWER") {
             EXPECT_GE(took, std::chrono::milliseconds(1900)) << "S7 is the time it waits";
+        }
         EXPECT_EQ(modem.LinesBecome(MODEM_CTS | MODEM_DSR), MODEM_CTS | MODEM_DSR) << c.dial;
     }
     EXPECT_TRUE(client.Command("AT", "OK")) << "still in command mode";

@@ -71,8 +71,9 @@ TEST(ModemDirectory, NumbersLeadWhereTheDirectoryAndTheirFormSay)
         }
         EXPECT_EQ(target.kind, c.kind) << c.dialed;
         EXPECT_EQ(target.host, c.host) << c.dialed;
-        if (c.kind != CallKind::Board)
+        if (c.kind != CallKind::Board) {
             EXPECT_EQ(target.port, c.port) << c.dialed;
+        }
     }
 }
 
