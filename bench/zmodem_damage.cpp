@@ -1,9 +1,10 @@
 // ZMODEM through a relay that flips bits from the sender to the receiver: our receiver beside
 // lrzsz's rz, and our sender beside sz, on the same damage (same seeds), 1 MB each. Then
 // YMODEM: sb to us and us to rb beside sb to rb, 256 KB each.
-// bench_zmodem_damage [seeds] [MB]
+// bench_zmodem_damage [seeds] [MB] [first seed] [zmodem|ymodem: only those rows]
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "../tests/transfer/damaged_line.h"
 
@@ -14,12 +15,16 @@ int main(int argc, char **argv)
         return 0;
     }
     const int seeds = argc > 1 ? std::atoi(argv[1]) : 3;
-    const size_t size = size_t(argc > 2 ? std::atof(argv[2]) : 1.0) * 1024 * 1024;
+    const size_t size = size_t((argc > 2 ? std::atof(argv[2]) : 1.0) * 1024 * 1024);
+    const int first = argc > 3 ? std::atoi(argv[3]) : 1;
+    const std::string only = argc > 4 ? argv[4] : "";
     std::printf("%-6s %4s  %9s %9s %9s  %s\n", "rate", "seed", "sz->rz", "sz->us", "us->rz",
                 "ratios (ours / lrzsz)");
     for (double rate : {1e-4, 3e-5}) {
+        if (only == "ymodem")
+            break;
         double worst[2] = {0, 0};
-        for (int seed = 1; seed <= seeds; ++seed) {
+        for (int seed = first; seed < first + seeds; ++seed) {
             DamagedResult base = RunThroughDamage(DamagedRun::SZ_TO_RZ, size, rate, unsigned(seed));
             DamagedResult recv = RunThroughDamage(DamagedRun::SZ_TO_US, size, rate, unsigned(seed));
             DamagedResult send = RunThroughDamage(DamagedRun::US_TO_RZ, size, rate, unsigned(seed));
@@ -32,12 +37,14 @@ int main(int argc, char **argv)
         }
         std::printf("%-6g worst ratio: receive %.2f, send %.2f\n", rate, worst[0], worst[1]);
     }
+    if (only == "zmodem")
+        return 0;
     // sb and rb together through this relay may stall after a few blocks even undamaged (rb
     // purges its input after each answer): then only our rows are shown.
     std::printf("\nYMODEM, 256 KB\n%-6s %4s  %9s %9s %9s  %s\n", "rate", "seed", "sb->rb", "sb->us",
                 "us->rb", "ratios (ours / lrzsz)");
     for (double rate : {1e-4, 3e-5}) {
-        for (int seed = 1; seed <= seeds; ++seed) {
+        for (int seed = first; seed < first + seeds; ++seed) {
             const size_t ysize = 256 * 1024;
             DamagedResult base = RunThroughDamage(DamagedRun::SB_TO_RB, ysize, rate, unsigned(seed));
             DamagedResult recv = RunThroughDamage(DamagedRun::SB_TO_US, ysize, rate, unsigned(seed));

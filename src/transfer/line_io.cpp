@@ -131,7 +131,8 @@ int GetByteRx(int tenths)
     CheckKeysAndSignals();
     if (Fill(0))
         return Take();
-    if (WaitForInput(TimeoutSeconds(tenths) * 1000L, true))
+    const long waitMs = Xs.shortWaitMs > 0 ? Xs.shortWaitMs : TimeoutSeconds(tenths) * 1000L;
+    if (WaitForInput(waitMs, true))
         return Take();
     return ZTIMEOUT;
 }

@@ -64,6 +64,7 @@ struct XferState {
     bool escapeAll;
     bool lowerCaseNames;
     int rxTimeout;             // tenths of a second
+    int shortWaitMs;           // > 0: GetByteRx waits this long instead (see the ZMODEM receiver)
 
     // Counters
     int errorCount;

@@ -140,6 +140,11 @@ constexpr int ResyncMs = 500;
 constexpr int QuickSilenceTenths = 10;
 constexpr int QuickSilences = 3;
 
+// A broken header right after a ZRPOS is most often the sender's answer, damaged: the sender
+// then waits for the acknowledgement of the one subpacket it sent behind it (ZCRCW). Once the
+// line has fallen silent for this long after that, it is asked again.
+constexpr int DamagedAnswerSilenceMs = 500;
+
 long long NowMs()
 {
     using namespace std::chrono;
@@ -224,6 +229,8 @@ int ReceiveOneFile()
     Xs.retries = 20;
     long pos = ReceivedFileStart();
     long long rposSentMs = 0;
+    bool rposAnswered = false;  // a ZDATA at the asked position has come since the last ZRPOS
+    bool damagedAnswer = false;  // a broken header has come since, and no answer
     int quickLeft = QuickSilences;
     uint8_t rh[4];
     auto resyncing = [&] { return NowMs() - rposSentMs < ResyncMs; };
@@ -233,14 +240,19 @@ int ReceiveOneFile()
         case SEND_RPOS:
             SendHex(ZRPOS, pos);
             rposSentMs = NowMs();
+            rposAnswered = false;
+            damagedAnswer = false;
             step = READ_HEADER;
             break;
         case READ_HEADER: {
             const int fullTimeout = Xs.rxTimeout;
             if (quickLeft > 0)
                 Xs.rxTimeout = std::min(fullTimeout, QuickSilenceTenths);
+            if (quickLeft > 0 && damagedAnswer)
+                Xs.shortWaitMs = DamagedAnswerSilenceMs;
             const int header = ReceiveHeader(rh);
             Xs.rxTimeout = fullTimeout;
+            Xs.shortWaitMs = 0;
             if (header == ZTIMEOUT && quickLeft > 0)
                 --quickLeft;
             switch (header) {
@@ -261,16 +273,27 @@ int ReceiveOneFile()
                 step = SEND_RPOS;
                 break;
             case ZERROR:
-                if (resyncing())
+                if (resyncing()) {
+                    damagedAnswer = damagedAnswer || !rposAnswered;
                     break;
+                }
                 if (!UseRetry())
                     return Fail("zgethdr error");
                 SendAttention(Xs.attention);
                 step = SEND_RPOS;
                 break;
             case ZEOF:
-                if (Xs.rxPos != pos)
+                // An end at another place is left for the stream that answers a ZRPOS still
+                // on its way; once the sender has answered, the end can only mean that data
+                // after a damaged header is missing, and waiting would only cost the time-out.
+                if (Xs.rxPos != pos) {
+                    if (resyncing() && !rposAnswered)
+                        break;
+                    if (!UseRetry())
+                        return Fail("zgethdr error");
+                    step = SEND_RPOS;
                     break;
+                }
                 if (CloseReceivedFile() != 0) {
                     Xs.answerType = ZFERR;
                     return ZERROR;
@@ -286,6 +309,7 @@ int ReceiveOneFile()
                     SendAttention(Xs.attention);
                     step = SEND_RPOS;
                 } else {
+                    rposAnswered = true;
                     step = READ_DATA;
                 }
                 break;

@@ -1,5 +1,6 @@
 // EngineSend, the send list and the ZMODEM sender.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -36,12 +37,100 @@ void SendBinary(int type, long pos)
 
 bool IsXoff(int c) { return c == 0x13 || c == 0x93; }
 
+// How fast the receiver has acknowledged this file so far: bytes acknowledged forward, over
+// the time since the data phase began. The first file of a batch has no rate until its first
+// acknowledgement; later files start from the one before.
+struct AckRate {
+    long long startMs = 0;
+    long advanced = 0;
+    double bytesPerSecond = 0;
+};
+AckRate ackRate;
+
+long long NowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void CountAck(long pos)
+{
+    if (pos <= Xs.lastAck)
+        return;
+    ackRate.advanced += pos - Xs.lastAck;
+    const long long ms = std::max(1LL, NowMs() - ackRate.startMs);
+    ackRate.bytesPerSecond = double(ackRate.advanced) * 1000.0 / double(ms);
+}
+
+// A receiver that stays silent while we wait has usually lost its place on a damaged line: a
+// damaged frame end leaves it reading a subpacket that never ends, a damaged header (ZEOF's
+// too) leaves it searching for a header while all we had to send is sent. Waiting for its
+// own time-out costs seconds, so after a silence twice as long as the unacknowledged bytes
+// take at the rate acknowledgements came (at least half a second, doubling each time) the sender goes
+// back to the last acknowledged position as if the receiver had asked for it: the frame end
+// that precedes the new ZDATA ends a stuck subpacket (its check fails, so the receiver asks
+// for its own position), and a position never ahead of the receiver's keeps receivers that
+// save early blocks from holding data we then never send. Without a rate, 10 s.
+long FirstNudgeMs()
+{
+    if (ackRate.bytesPerSecond <= 0)
+        return 10000;
+    const double ms = 2000.0 * double(Xs.txPos - Xs.lastAck) / ackRate.bytesPerSecond;
+    return static_cast<long>(std::min(60000.0, std::max(500.0, ms)));
+}
+
+// The receiver's silence so far, across the nudges that did not end it.
+struct Silence {
+    long ms = 0;
+    int nudges = 0;
+};
+Silence silence;
+
+// Acts on a request to send from Xs.rxPos on.
+int GoBackTo()
+{
+    XferReportError("Resending packet");
+    if (Xs.lastBlockLen >= 0 && Xs.rxPos == Xs.lastBlockPos) {
+        Xs.noReread = true;
+    } else {
+        Xs.noReread = false;
+        if (Xs.inFile) {
+            std::clearerr(Xs.inFile);
+            std::fseek(Xs.inFile, Xs.rxPos, SEEK_SET);
+        }
+    }
+    Xs.txPos = Xs.lastAck = Xs.bytesSent = Xs.rxPos;
+    if (Xs.rxPos == Xs.lastSync && ++Xs.resendCount > 4 && Xs.txBlockLen > 256)
+        Xs.txBlockLen /= 2;
+    // A kept block longer than the shortened subpacket is read again at the new
+    // length; resending it whole would meet the same errors for ever.
+    if (Xs.noReread && Xs.lastBlockLen > Xs.txBlockLen && Xs.inFile) {
+        Xs.noReread = false;
+        std::clearerr(Xs.inFile);
+        std::fseek(Xs.inFile, Xs.rxPos, SEEK_SET);
+    }
+    Xs.lastSync = Xs.rxPos;
+    return ZRPOS;
+}
+
 // Reads headers until one the data phase can act on.
 int Resync(bool anyAck)
 {
     uint8_t rh[4];
+    const long fullMs = TimeoutSeconds(Xs.rxTimeout) * 1000L;
     for (;;) {
+        const long nudgeAfter = FirstNudgeMs() << std::min(silence.nudges, 6);
+        Xs.shortWaitMs = static_cast<int>(std::max(1L, std::min(nudgeAfter, fullMs - silence.ms)));
         int r = ReceiveHeader(rh);
+        Xs.shortWaitMs = 0;
+        if (r != ZTIMEOUT) {
+            silence = Silence{};
+        } else if (silence.ms + nudgeAfter < fullMs) {
+            silence.ms += nudgeAfter;
+            ++silence.nudges;
+            Xs.rxPos = Xs.lastAck;
+            return GoBackTo();
+        }
         switch (r) {
         case ZTIMEOUT:
         case ZCARRIER:
@@ -55,33 +144,13 @@ int Resync(bool anyAck)
             CloseInput();
             return r;
         case ZACK:
+            CountAck(Xs.rxPos);
             Xs.lastAck = Xs.rxPos;
             if (anyAck || Xs.rxPos == Xs.txPos)
                 return ZACK;
             break;
         case ZRPOS:
-            XferReportError("Resending packet");
-            if (Xs.lastBlockLen >= 0 && Xs.rxPos == Xs.lastBlockPos) {
-                Xs.noReread = true;
-            } else {
-                Xs.noReread = false;
-                if (Xs.inFile) {
-                    std::clearerr(Xs.inFile);
-                    std::fseek(Xs.inFile, Xs.rxPos, SEEK_SET);
-                }
-            }
-            Xs.txPos = Xs.lastAck = Xs.bytesSent = Xs.rxPos;
-            if (Xs.rxPos == Xs.lastSync && ++Xs.resendCount > 4 && Xs.txBlockLen > 256)
-                Xs.txBlockLen /= 2;
-            // A kept block longer than the shortened subpacket is read again at the new
-            // length; resending it whole would meet the same errors for ever.
-            if (Xs.noReread && Xs.lastBlockLen > Xs.txBlockLen && Xs.inFile) {
-                Xs.noReread = false;
-                std::clearerr(Xs.inFile);
-                std::fseek(Xs.inFile, Xs.rxPos, SEEK_SET);
-            }
-            Xs.lastSync = Xs.rxPos;
-            return ZRPOS;
+            return GoBackTo();
         default:
             SendBinaryHeader(ZNAK, zeroHeader);
             break;
@@ -134,7 +203,10 @@ int SendData()
     Xs.txBlockLen = 1024;
     if (Xs.rxBufLen != 0 && Xs.rxBufLen < Xs.txBlockLen)
         Xs.txBlockLen = Xs.rxBufLen;
-    Xs.lastAck = 0;
+    Xs.lastAck = Xs.txPos;
+    silence = Silence{};
+    ackRate.startMs = NowMs();
+    ackRate.advanced = 0;
     Xs.resendCount = 0;
     int junk = 0;
     static const uint8_t nothing[1] = {0};
@@ -478,6 +550,7 @@ int EngineSend(int type, const char *list)
     }
     Xs.protocol = type;
     Xs.rxTimeout = XferSendAnswerTenths;
+    ackRate = AckRate{};
 
     if (type == XFER_ZMODEM)
         SendHexHeader(ZRQINIT, zeroHeader);

@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 
 #include "harness.h"
+#include "script_peer.h"
 #include "transfer/engine.h"
 #include "transfer/line_io.h"
 #include "transfer/xfer_run.h"
@@ -17,48 +19,6 @@
 #include "transfer/zframe.h"
 
 namespace {
-struct Pair {
-    int fd[2];
-    Pair() { socketpair(AF_UNIX, SOCK_STREAM, 0, fd); }
-    ~Pair()
-    {
-        close(fd[0]);
-        close(fd[1]);
-    }
-};
-
-// Reads headers until one of the wanted type; false on anything the peer would not send.
-bool Expect(int type, uint8_t h[4])
-{
-    for (int i = 0; i < 10; ++i) {
-        int r = ReceiveHeader(h);
-        if (r == type)
-            return true;
-        if (r == ZTIMEOUT || r == ZCAN)
-            return false;
-    }
-    return false;
-}
-
-void SendHex(int type, long pos)
-{
-    uint8_t h[4];
-    StoreHeaderPos(h, pos);
-    SendHexHeader(type, h);
-}
-
-struct SendArgs {
-    int fd;
-    std::string list;
-};
-
-int SendInChild(void *p)
-{
-    auto *a = static_cast<SendArgs *>(p);
-    EngineOnFd engine(a->fd, "/nonexistent");
-    return XferRecoveryPoint(EngineSend, XFER_ZMODEM, a->list.c_str());
-}
-
 TEST(ZmodemScripted, SenderShortensSubpacketsForARepeatedPosition)
 {
     TempDir dir;
@@ -140,9 +100,7 @@ TEST(ZmodemScripted, SenderTakesTheBufferLengthOfTheReceiversZrinit)
             ASSERT_EQ(ReceiveSubpacket(buf, 1024), GOTCRCW) << c.what;
             uint8_t init[4] = {uint8_t(c.bufferLength & 0xFF), uint8_t(c.bufferLength >> 8), 0, CANFDX | CANOVIO | CANFC32};
             // As rz does: its ZRINIT answers the ZRQINIT, its ZRPOS the offer.
-            SendHexHeader(ZRINIT, init);
-            SendHex(ZRPOS, 0);
-            ASSERT_TRUE(Expect(ZDATA, h)) << c.what;
+            ASSERT_TRUE(AnswerOfferUntilData(init, h)) << c.what;
             int r;
             long received = 0;
             do {
@@ -192,8 +150,14 @@ int OddSender(void *p)
         StoreHeaderPos(pos, 0);
         SendBinaryHeader(ZDATA, pos);
         SendSubpacket(reinterpret_cast<const uint8_t *>("hello world"), 11, ZCRCE);
+        // Not where the data ended, after the sender answered the receiver's ZRPOS: the data
+        // behind a damaged header is missing, and the receiver asks for it at once.
         StoreHeaderPos(pos, 3);
-        SendBinaryHeader(ZEOF, pos);      // ignored: not where the data ended
+        SendBinaryHeader(ZEOF, pos);
+        const auto wrongEnd = std::chrono::steady_clock::now();
+        if (!Expect(ZRPOS, h) || Xs.rxPos != 11 ||
+            std::chrono::steady_clock::now() - wrongEnd > std::chrono::milliseconds(500))
+            return 8;
         StoreHeaderPos(pos, 11);
         SendBinaryHeader(ZEOF, pos);
         if (!Expect(ZRINIT, h))
@@ -214,7 +178,7 @@ int OddSender(void *p)
     return 0;
 }
 
-TEST(ZmodemScripted, ReceiverAnswersFreeSpaceIgnoresCommandsAndWrongEof)
+TEST(ZmodemScripted, ReceiverAnswersFreeSpaceIgnoresCommandsAndAsksAgainAfterAWrongEof)
 {
     TempDir dir;
     std::string dl = dir / "dl";

@@ -1,0 +1,76 @@
+// The other end of a ZMODEM line played by a test script: a socket pair, header reading and
+// sending through the engine's own framing, and our sender run in a child process.
+#pragma once
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "harness.h"
+#include "transfer/engine.h"
+#include "transfer/xfer_run.h"
+#include "transfer/xfer_state.h"
+#include "transfer/zframe.h"
+
+struct Pair {
+    int fd[2];
+    Pair() { socketpair(AF_UNIX, SOCK_STREAM, 0, fd); }
+    ~Pair()
+    {
+        close(fd[0]);
+        close(fd[1]);
+    }
+};
+
+// Reads headers until one of the wanted type; false on anything the peer would not send.
+inline bool Expect(int type, uint8_t h[4])
+{
+    for (int i = 0; i < 10; ++i) {
+        int r = ReceiveHeader(h);
+        if (r == type)
+            return true;
+        if (r == ZTIMEOUT || r == ZCAN)
+            return false;
+    }
+    return false;
+}
+
+inline void SendHex(int type, long pos)
+{
+    uint8_t h[4];
+    StoreHeaderPos(h, pos);
+    SendHexHeader(type, h);
+}
+
+struct SendArgs {
+    int fd;
+    std::string list;
+};
+
+inline int SendInChild(void *p)
+{
+    auto *a = static_cast<SendArgs *>(p);
+    EngineOnFd engine(a->fd, "/nonexistent");
+    return XferRecoveryPoint(EngineSend, XFER_ZMODEM, a->list.c_str());
+}
+
+// Answers the sender's offer as rz does (its buffer length in ZRINIT, then ZRPOS 0) until the
+// data starts; false when it does not. A sender that finds our ZRPOS arriving while it reads
+// behind the ZRINIT takes it for line noise and offers again, which is answered the same way.
+inline bool AnswerOfferUntilData(const uint8_t init[4], uint8_t h[4])
+{
+    uint8_t info[RX_BUFFER_SIZE + 1];
+    for (int offers = 0; offers < 5; ++offers) {
+        SendHexHeader(ZRINIT, init);
+        SendHex(ZRPOS, 0);
+        int r;
+        do {
+            r = ReceiveHeader(h);
+        } while (r == ZERROR);
+        if (r == ZDATA)
+            return Xs.rxPos == 0;
+        if (r != ZFILE || ReceiveSubpacket(info, 1024) != GOTCRCW)
+            return false;
+    }
+    return false;
+}
