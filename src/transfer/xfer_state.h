@@ -65,6 +65,7 @@ struct XferState {
     bool lowerCaseNames;
     int rxTimeout;             // tenths of a second
     int shortWaitMs;           // > 0: GetByteRx waits this long instead (see the ZMODEM receiver)
+    bool skippedZcrcw;         // the last header search ended on a ZCRCW subpacket end
 
     // Counters
     int errorCount;

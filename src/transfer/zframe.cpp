@@ -339,6 +339,7 @@ int ReceiveHeader(uint8_t hdr[4])
         return true;
     };
 
+    Xs.skippedZcrcw = false;
     enum { SEARCH, GOT_CAN, GOT_PAD, GOT_ZDLE } step = SEARCH;
     for (;;) {
         switch (step) {
@@ -365,6 +366,7 @@ int ReceiveHeader(uint8_t hdr[4])
             if (c == ZTIMEOUT) {
                 step = SEARCH;
             } else if (c == ZCRCW) {
+                Xs.skippedZcrcw = true;
                 result = ZERROR;
                 goto finish;
             } else if (c == CAN) {

@@ -273,6 +273,14 @@ int ReceiveOneFile()
                 step = SEND_RPOS;
                 break;
             case ZERROR:
+                // The end of a subpacket the sender waits behind (ZCRCW) among what was
+                // skipped: its answer to our ZRPOS arrived broken, and it waits for us now.
+                if (resyncing() && !rposAnswered && Xs.skippedZcrcw) {
+                    if (!UseRetry())
+                        return Fail("zgethdr error");
+                    step = SEND_RPOS;
+                    break;
+                }
                 if (resyncing()) {
                     damagedAnswer = damagedAnswer || !rposAnswered;
                     break;
@@ -301,7 +309,9 @@ int ReceiveOneFile()
                 return ZEOF;
             case ZDATA:
                 LineKeepRawModes();
-                if (Xs.rxPos != pos && resyncing())
+                // Before the answer to our ZRPOS, ZDATA elsewhere is still in flight; after
+                // it, it answers a ZRPOS asked twice, and waiting would skip the whole stream.
+                if (Xs.rxPos != pos && resyncing() && !rposAnswered)
                     break;
                 if (Xs.rxPos != pos) {
                     if (!UseRetry())

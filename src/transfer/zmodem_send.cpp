@@ -79,6 +79,28 @@ long FirstNudgeMs()
     return static_cast<long>(std::min(60000.0, std::max(500.0, ms)));
 }
 
+// How far the stream may run ahead of the receiver's last acknowledgement, and how often it
+// asks for one (ZCRCQ, a quarter of the way). A receiver that finds an error discards
+// everything already on its way; a socket or a modem can hold hundreds of kilobytes, so
+// without a bound each error would cost all of them. The window starts small and doubles
+// each time twice its size has been acknowledged without an error, up to what keeps a fast
+// link busy; an error brings it back to the start.
+constexpr long FirstWindow = 16 * 1024;
+constexpr long LargestWindow = 128 * 1024;
+struct Window {
+    long size = FirstWindow;
+    long cleanFrom = 0;  // the position since which no error came
+};
+Window window;
+
+void WidenOnAck(long pos)
+{
+    if (window.size < LargestWindow && pos - window.cleanFrom >= 2 * window.size) {
+        window.size *= 2;
+        window.cleanFrom = pos;
+    }
+}
+
 // The receiver's silence so far, across the nudges that did not end it.
 struct Silence {
     long ms = 0;
@@ -110,6 +132,7 @@ int GoBackTo()
         std::fseek(Xs.inFile, Xs.rxPos, SEEK_SET);
     }
     Xs.lastSync = Xs.rxPos;
+    window = Window{FirstWindow, Xs.rxPos};
     return ZRPOS;
 }
 
@@ -145,6 +168,7 @@ int Resync(bool anyAck)
             return r;
         case ZACK:
             CountAck(Xs.rxPos);
+            WidenOnAck(Xs.rxPos);
             Xs.lastAck = Xs.rxPos;
             if (anyAck || Xs.rxPos == Xs.txPos)
                 return ZACK;
@@ -174,23 +198,16 @@ int SkipWaiting()
 
 enum SendResult { FILE_DONE = 0, FILE_FAILED = -1 };
 
-// How far the stream may run ahead of the receiver's last acknowledgement, and how often it
-// asks for one (ZCRCQ). A receiver that finds an error discards everything already on its
-// way; a socket or a modem can hold hundreds of kilobytes, so without this bound each error
-// would cost all of them.
-constexpr long StreamWindow = 16 * 1024;
-constexpr long AckRequestEvery = StreamWindow / 4;
-
 // Waits for acknowledgements until the stream is back inside the window. Returns 0 to go on
 // streaming, or the header that ended the wait (ZRPOS, ZRINIT, ZSKIP, ZERROR).
 int WaitForWindow(bool lastAskedForAck)
 {
     static const uint8_t nothing[1] = {0};
-    if (Xs.txPos - Xs.lastAck < StreamWindow)
+    if (Xs.txPos - Xs.lastAck < window.size)
         return 0;
     if (!lastAskedForAck)
         SendSubpacket(nothing, 0, ZCRCQ);
-    while (Xs.txPos - Xs.lastAck >= StreamWindow) {
+    while (Xs.txPos - Xs.lastAck >= window.size) {
         const int r = Resync(true);
         if (r != ZACK)
             return r;
@@ -204,6 +221,7 @@ int SendData()
     if (Xs.rxBufLen != 0 && Xs.rxBufLen < Xs.txBlockLen)
         Xs.txBlockLen = Xs.rxBufLen;
     Xs.lastAck = Xs.txPos;
+    window = Window{FirstWindow, Xs.txPos};
     silence = Silence{};
     ackRate.startMs = NowMs();
     ackRate.advanced = 0;
@@ -215,7 +233,7 @@ int SendData()
         // A frame.
         long room = Xs.rxBufLen;
         SendBinary(ZDATA, Xs.txPos);
-        long askAckAt = Xs.txPos + AckRequestEvery;
+        long askAckAt = Xs.txPos + window.size / 4;
         int r = 0;
         bool toWait = false;
         for (;;) {
@@ -239,7 +257,7 @@ int SendData()
                 end = ZCRCW;
             else if (Xs.rxBufLen != 0 && room <= 0)
                 end = ZCRCW;
-            else if (Xs.txPos + n >= askAckAt && (Xs.rxBufLen == 0 || Xs.rxBufLen > StreamWindow))
+            else if (Xs.txPos + n >= askAckAt && (Xs.rxBufLen == 0 || Xs.rxBufLen > FirstWindow))
                 end = ZCRCQ;
             else
                 end = ZCRCG;
@@ -251,7 +269,7 @@ int SendData()
             if (end == ZCRCQ) {
                 // The answer comes sooner when the request is on the line at once.
                 LineFlushOutput();
-                askAckAt = Xs.txPos + AckRequestEvery;
+                askAckAt = Xs.txPos + window.size / 4;
             }
 
             if (end == ZCRCW || XferInterruptRequested.exchange(0)) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -120,6 +121,84 @@ TEST(ZmodemScripted, SenderTakesTheBufferLengthOfTheReceiversZrinit)
         EXPECT_EQ(WaitPeer(child, 60), 0) << c.what;
         EXPECT_EQ(ends, c.ends) << c.what;
     }
+}
+
+// Towards a receiver that takes a whole stream, the sender asks for an acknowledgement a
+// quarter of its window ahead; the window (16 KB at first) doubles each time twice its size was
+// acknowledged without an error, up to 128 KB, and an error brings it back to 16 KB.
+TEST(ZmodemScripted, SenderWidensItsWindowWhileNoErrorComesAndNarrowsItAfterOne)
+{
+    TempDir dir;
+    const std::string file = RandomBytes(1024 * 1024, 6);
+    WriteFile(dir / "f.bin", file);
+    Pair line;
+    SendArgs args{line.fd[1], "\"" + (dir / "f.bin") + "\""};
+    pid_t child = RunInChild(SendInChild, &args);
+    std::vector<long> asks;  // where the sender asked for an acknowledgement
+    long resentFrom = -1;
+    {
+        EngineOnFd engine(line.fd[0], dir.Path());
+        XferResetState();
+        Xs.rxTimeout = 100;
+        uint8_t h[4];
+        ASSERT_TRUE(Expect(ZFILE, h));
+        uint8_t buf[RX_BUFFER_SIZE + 1];
+        ASSERT_EQ(ReceiveSubpacket(buf, 1024), GOTCRCW);
+        const uint8_t init[4] = {0, 0, 0, CANFDX | CANOVIO | CANFC32};
+        ASSERT_TRUE(AnswerOfferUntilData(init, h));
+        long pos = 0;
+        bool askedBack = false;
+        for (int r = 0; r != GOTCRCE;) {
+            r = ReceiveSubpacket(buf, 1024);
+            ASSERT_GE(r, GOTCRCE) << pos;
+            pos += Xs.rxCount;
+            if (r == GOTCRCQ) {
+                asks.push_back(pos);
+                SendHex(ZACK, pos);
+            }
+            if (!askedBack && pos >= 800 * 1024) {
+                // An error: everything from 700 KB on again. The frame ends, and a new one
+                // starts where we asked, with a ZCRCW first.
+                askedBack = true;
+                SendHex(ZRPOS, 700 * 1024);
+                while (r != GOTCRCE) {
+                    r = ReceiveSubpacket(buf, 1024);
+                    ASSERT_GE(r, GOTCRCE);
+                }
+                ASSERT_TRUE(Expect(ZDATA, h));
+                resentFrom = pos = Xs.rxPos;
+                asks.push_back(-1);
+                r = 0;
+            } else if (r == GOTCRCW) {
+                SendHex(ZACK, pos);
+                ASSERT_TRUE(Expect(ZDATA, h));
+            }
+        }
+        ASSERT_TRUE(Expect(ZEOF, h));
+        SendHexHeader(ZRINIT, init);
+        ASSERT_TRUE(Expect(ZFIN, h));
+        SendHex(ZFIN, 0);
+        EXPECT_EQ(GetByteRx(100), 'O');
+    }
+    EXPECT_EQ(WaitPeer(child, 60), 0);
+    EXPECT_EQ(resentFrom, 700 * 1024);
+    // The distance between requests: 4, 8, 16, then 32 KB before the error (when the sender
+    // reads the acknowledgements depends on timing, so not exactly where), 4 KB after it.
+    std::vector<long> gaps;
+    for (size_t i = 1; i < asks.size(); ++i)
+        if (asks[i] > 0 && asks[i - 1] > 0)
+            gaps.push_back(asks[i] - asks[i - 1]);
+    ASSERT_GE(gaps.size(), 10u);
+    EXPECT_EQ(gaps.front(), 4096);
+    EXPECT_NE(std::find(gaps.begin(), gaps.end(), 8192), gaps.end());
+    EXPECT_NE(std::find(gaps.begin(), gaps.end(), 16384), gaps.end());
+    const auto error = std::find(asks.begin(), asks.end(), -1);
+    ASSERT_NE(error, asks.end());
+    std::vector<long> before;
+    for (auto a = asks.begin() + 1; a < error; ++a)
+        before.push_back(*a - *(a - 1));
+    EXPECT_EQ(*std::max_element(before.begin(), before.end()), 32768) << "the widest window before the error";
+    EXPECT_EQ(*(error + 2) - *(error + 1), 4096) << "back to the first window after it";
 }
 
 struct ScriptResult {

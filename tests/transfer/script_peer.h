@@ -54,14 +54,15 @@ inline int SendInChild(void *p)
     return XferRecoveryPoint(EngineSend, XFER_ZMODEM, a->list.c_str());
 }
 
-// Answers the sender's offer as rz does (its buffer length in ZRINIT, then ZRPOS 0) until the
-// data starts; false when it does not. A sender that finds our ZRPOS arriving while it reads
-// behind the ZRINIT takes it for line noise and offers again, which is answered the same way.
+// Answers the sender's offer as rz does (its ZRINIT with its buffer length, then ZRPOS 0) until
+// the data starts; false when it does not. A sender that finds our ZRPOS arriving while it reads
+// behind the ZRINIT takes it for line noise and offers again, which rz answers with another
+// ZRPOS.
 inline bool AnswerOfferUntilData(const uint8_t init[4], uint8_t h[4])
 {
     uint8_t info[RX_BUFFER_SIZE + 1];
+    SendHexHeader(ZRINIT, init);
     for (int offers = 0; offers < 5; ++offers) {
-        SendHexHeader(ZRINIT, init);
         SendHex(ZRPOS, 0);
         int r;
         do {

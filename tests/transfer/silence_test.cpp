@@ -117,12 +117,14 @@ void SendRaw(const std::string &bytes)
 
 struct BrokenAnswerArgs {
     int fd;
+    bool subpacketBehind;  // the ZCRCW subpacket behind the broken header arrives too
+    double within;         // seconds the receiver may take to ask again
 };
 
 // Sends 3072 bytes; the second subpacket arrives damaged, and so does the ZDATA header that
 // answers the receiver's ZRPOS. Then it waits, as a sender does behind its first subpacket
 // after a ZRPOS (a ZCRCW), until the receiver asks again. Exit status 0 when the file went
-// through and the receiver asked again within a second.
+// through and the receiver asked again in time.
 int SenderWithABrokenAnswer(void *p)
 {
     auto *a = static_cast<BrokenAnswerArgs *>(p);
@@ -150,9 +152,11 @@ int SenderWithABrokenAnswer(void *p)
             return 3;
         const auto asked = Clock::now();
         SendRaw(std::string("*") + char(ZDLE) + "C" + std::string(9, '\x55'));  // a broken header
+        if (a->subpacketBehind)
+            SendSubpacket(data + 1024, 1024, ZCRCW);
         if (!Expect(ZRPOS, h) || Xs.rxPos != 1024)
             return 4;
-        if (SecondsSince(asked) >= 1.0)
+        if (SecondsSince(asked) >= a->within)
             return 5;
         StoreHeaderPos(pos, 1024);
         SendBinaryHeader(ZDATA, pos);
@@ -172,21 +176,25 @@ int SenderWithABrokenAnswer(void *p)
     return 0;
 }
 
-TEST(ZmodemSilence, ReceiverAsksAgainWithinASecondWhenTheAnswerToItsZrposArrivesBroken)
+// Asked again within a second when the line falls silent behind the broken header; at once
+// when the subpacket the sender waits behind (ZCRCW) arrives.
+TEST(ZmodemSilence, ReceiverAsksAgainSoonWhenTheAnswerToItsZrposArrivesBroken)
 {
-    TempDir dir;
-    std::string dl = dir / "dl";
-    mkdir(dl.c_str(), 0700);
-    Pair line;
-    BrokenAnswerArgs args{line.fd[1]};
-    pid_t child = RunInChild(SenderWithABrokenAnswer, &args);
-    int result;
-    {
-        EngineOnFd engine(line.fd[0], dl);
-        result = XferRecoveryPoint(EngineReceive, XFER_ZMODEM, "");
+    for (const BrokenAnswerArgs c : {BrokenAnswerArgs{0, false, 1.0}, BrokenAnswerArgs{0, true, 0.2}}) {
+        TempDir dir;
+        std::string dl = dir / "dl";
+        mkdir(dl.c_str(), 0700);
+        Pair line;
+        BrokenAnswerArgs args{line.fd[1], c.subpacketBehind, c.within};
+        pid_t child = RunInChild(SenderWithABrokenAnswer, &args);
+        int result;
+        {
+            EngineOnFd engine(line.fd[0], dl);
+            result = XferRecoveryPoint(EngineReceive, XFER_ZMODEM, "");
+        }
+        EXPECT_EQ(WaitPeer(child, 60), 0) << c.subpacketBehind;
+        EXPECT_EQ(result, 0) << c.subpacketBehind;
+        EXPECT_TRUE(ReadFile(dl + "/f.bin") == RandomBytes(3072, 8)) << c.subpacketBehind;
     }
-    EXPECT_EQ(WaitPeer(child, 60), 0);
-    EXPECT_EQ(result, 0);
-    EXPECT_TRUE(ReadFile(dl + "/f.bin") == RandomBytes(3072, 8));
 }
 }
