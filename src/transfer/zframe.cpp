@@ -200,8 +200,10 @@ void SendHexHeader(int type, const uint8_t hdr[4])
         LineSendByte(XON);
     Xs.txCrc32 = false;
     // What came in before a ZRPOS or a ZACK may be the sender's answer to an earlier one (a
-    // ZDATA header, data streamed on behind a ZCRCQ): the header search skips what is stale.
-    if (type == ZRPOS || type == ZACK)
+    // ZDATA header, data streamed on behind a ZCRCQ), and before a ZRINIT the offer that
+    // answers the one before it (a sender's ZRQINIT and ZFILE often arrive just apart): the
+    // header search skips what is stale.
+    if (type == ZRPOS || type == ZACK || type == ZRINIT)
         LineFlushOutput();
     else
         DiscardStaleInput();

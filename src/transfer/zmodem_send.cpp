@@ -366,6 +366,15 @@ int ZmodemOfferFile(int infoLength)
                         break;
                     }
                 }
+                // The receiver's answer to the offer (ZRPOS) arriving in one piece while we
+                // waited reads as a burst; offering again would only have it asked twice, and
+                // what we sent in between sent again.
+                if (c == ZERROR) {
+                    LineUnread();
+                    size_t count = 0;
+                    const uint8_t *next = LineBuffered(count);
+                    readAgain = count > 0 && (next[0] == ZPAD || next[0] == (ZPAD | 0x80));
+                }
                 break;
             }
             case ZSKIP:

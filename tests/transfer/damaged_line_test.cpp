@@ -59,6 +59,7 @@ TEST(DamagedLine, OneErrorCostsNoTimeOut)
         EXPECT_EQ(r.damaged, 1) << kind;
         // A time-out is 10 s; the resend itself takes a fraction of a second.
         EXPECT_LT(r.seconds, 5.0) << kind;
+        std::printf("[ %s: %.2f s ]\n", kind == DamagedRun::SZ_TO_US ? "sz to us" : "us to rz", r.seconds);
     }
 }
 

@@ -201,6 +201,42 @@ TEST(ZmodemScripted, SenderWidensItsWindowWhileNoErrorComesAndNarrowsItAfterOne)
     EXPECT_EQ(*(error + 2) - *(error + 1), 4096) << "back to the first window after it";
 }
 
+// rz answers ZRQINIT with ZRINIT and the offer with ZRPOS; the ZRPOS often arrives, in one
+// piece, while the sender still reads behind the ZRINIT. It is the answer, not line noise:
+// the data starts without a second offer (which would only have the receiver ask twice).
+TEST(ZmodemScripted, SenderTakesAZrposArrivingWhileItReadsBehindTheZrinit)
+{
+    TempDir dir;
+    WriteFile(dir / "f.bin", RandomBytes(3000, 9));
+    Pair line;
+    SendArgs args{line.fd[1], "\"" + (dir / "f.bin") + "\""};
+    pid_t child = RunInChild(SendInChild, &args);
+    int afterZrpos = -1;
+    {
+        EngineOnFd engine(line.fd[0], dir.Path());
+        XferResetState();
+        Xs.rxTimeout = 100;
+        uint8_t h[4];
+        ASSERT_TRUE(Expect(ZFILE, h));
+        uint8_t buf[RX_BUFFER_SIZE + 1];
+        ASSERT_EQ(ReceiveSubpacket(buf, 1024), GOTCRCW);
+        const uint8_t init[4] = {0, 0, 0, CANFDX | CANOVIO | CANFC32};
+        SendHexHeader(ZRINIT, init);
+        LineFlushOutput();
+        usleep(50 * 1000);
+        SendHex(ZRPOS, 0);
+        do {
+            afterZrpos = ReceiveHeader(h);
+        } while (afterZrpos == ZERROR);
+        SendHex(ZSKIP, 0);
+        ASSERT_TRUE(Expect(ZFIN, h));
+        SendHex(ZFIN, 0);
+        EXPECT_EQ(GetByteRx(100), 'O');
+    }
+    EXPECT_EQ(WaitPeer(child, 60), 0);
+    EXPECT_EQ(afterZrpos, ZDATA) << FrameName(afterZrpos);
+}
+
 struct ScriptResult {
     int fd;
 };
