@@ -23,7 +23,8 @@ int main(int argc, char **argv)
     for (double rate : {1e-4, 3e-5}) {
         if (only == "ymodem")
             break;
-        double worst[2] = {0, 0};
+        double worst[2] = {0, 0}, total[3] = {0, 0, 0};
+        int whole[3] = {0, 0, 0};
         for (int seed = first; seed < first + seeds; ++seed) {
             DamagedResult base = RunThroughDamage(DamagedRun::SZ_TO_RZ, size, rate, unsigned(seed));
             DamagedResult recv = RunThroughDamage(DamagedRun::SZ_TO_US, size, rate, unsigned(seed));
@@ -32,10 +33,19 @@ int main(int argc, char **argv)
             const double rr = recv.seconds / base.seconds, sr = send.seconds / base.seconds;
             worst[0] = std::max(worst[0], rr);
             worst[1] = std::max(worst[1], sr);
+            int column = 0;
+            for (const DamagedResult *r : {&base, &recv, &send}) {
+                total[column] += r->seconds;
+                whole[column++] += r->identical ? 1 : 0;
+            }
             std::printf("%-6g %4d  %7.2fs%s %7.2fs%s %7.2fs%s  receive %.2f, send %.2f\n", rate, seed,
                         base.seconds, mark(base), recv.seconds, mark(recv), send.seconds, mark(send), rr, sr);
         }
         std::printf("%-6g worst ratio: receive %.2f, send %.2f\n", rate, worst[0], worst[1]);
+        // One seed's ratio swings with a single stall on either side; the sums weigh them all.
+        std::printf("%-6s total %7.2fs %8.2fs %8.2fs  receive %.2f, send %.2f; identical %d, %d, %d of %d\n",
+                    "", total[0], total[1], total[2], total[1] / total[0], total[2] / total[0], whole[0],
+                    whole[1], whole[2], seeds);
     }
     if (only == "zmodem")
         return 0;

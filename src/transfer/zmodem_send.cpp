@@ -66,7 +66,7 @@ void CountAck(long pos)
 // damaged frame end leaves it reading a subpacket that never ends, a damaged header (ZEOF's
 // too) leaves it searching for a header while all we had to send is sent. Waiting for its
 // own time-out costs seconds, so after a silence twice as long as the unacknowledged bytes
-// take at the rate acknowledgements came (at least half a second, doubling each time) the sender goes
+// take at the rate acknowledgements came (at least a quarter of a second, doubling each time) the sender goes
 // back to the last acknowledged position as if the receiver had asked for it: the frame end
 // that precedes the new ZDATA ends a stuck subpacket (its check fails, so the receiver asks
 // for its own position), and a position never ahead of the receiver's keeps receivers that
@@ -76,7 +76,7 @@ long FirstNudgeMs()
     if (ackRate.bytesPerSecond <= 0)
         return 10000;
     const double ms = 2000.0 * double(Xs.txPos - Xs.lastAck) / ackRate.bytesPerSecond;
-    return static_cast<long>(std::min(60000.0, std::max(500.0, ms)));
+    return static_cast<long>(std::min(60000.0, std::max(250.0, ms)));
 }
 
 // How far the stream may run ahead of the receiver's last acknowledgement, and how often it

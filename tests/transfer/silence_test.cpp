@@ -102,7 +102,7 @@ TEST(ZmodemSilence, SenderGoesBackToTheAcknowledgedPositionWhenTheReceiverFallsS
         }
         EXPECT_EQ(WaitPeer(child, 60), 0) << c.what;
         EXPECT_EQ(resentFrom, 4096) << c.what;
-        EXPECT_GT(silentFor, 0.3) << c.what;
+        EXPECT_GT(silentFor, 0.2) << c.what;
         EXPECT_LT(silentFor, 3.0) << c.what;
         EXPECT_TRUE(whole) << c.what;
     }
