@@ -85,20 +85,13 @@ TEST(ZmodemScripted, SenderTakesTheBufferLengthOfTheReceiversZrinit)
         {4096, {GOTCRCG, GOTCRCG, GOTCRCG, GOTCRCW}, "a ZCRCW after every 4096 bytes"},
     };
     for (const Case &c : cases) {
-        TempDir dir;
-        WriteFile(dir / "f.bin", RandomBytes(20000, 5));
-        Pair line;
-        SendArgs args{line.fd[1], "\"" + (dir / "f.bin") + "\""};
-        pid_t child = RunInChild(SendInChild, &args);
+        ScriptedSend send(RandomBytes(20000, 5));
         std::vector<int> ends;
         {
-            EngineOnFd engine(line.fd[0], dir.Path());
-            XferResetState();
-            Xs.rxTimeout = 100;
+            EngineOnFd engine(send.line.fd[0], send.dir.Path());
             uint8_t h[4];
-            ASSERT_TRUE(Expect(ZFILE, h)) << c.what;
+            ASSERT_TRUE(ReadOffer(h)) << c.what;
             uint8_t buf[RX_BUFFER_SIZE + 1];
-            ASSERT_EQ(ReceiveSubpacket(buf, 1024), GOTCRCW) << c.what;
             uint8_t init[4] = {uint8_t(c.bufferLength & 0xFF), uint8_t(c.bufferLength >> 8), 0, CANFDX | CANOVIO | CANFC32};
             // As rz does: its ZRINIT answers the ZRQINIT, its ZRPOS the offer.
             ASSERT_TRUE(AnswerOfferUntilData(init, h)) << c.what;
@@ -118,7 +111,7 @@ TEST(ZmodemScripted, SenderTakesTheBufferLengthOfTheReceiversZrinit)
             EXPECT_EQ(GetByteRx(100), 'O');
             EXPECT_EQ(GetByteRx(100), 'O');
         }
-        EXPECT_EQ(WaitPeer(child, 60), 0) << c.what;
+        EXPECT_EQ(WaitPeer(send.child, 60), 0) << c.what;
         EXPECT_EQ(ends, c.ends) << c.what;
     }
 }
@@ -128,22 +121,14 @@ TEST(ZmodemScripted, SenderTakesTheBufferLengthOfTheReceiversZrinit)
 // acknowledged without an error, up to 128 KB, and an error brings it back to 16 KB.
 TEST(ZmodemScripted, SenderWidensItsWindowWhileNoErrorComesAndNarrowsItAfterOne)
 {
-    TempDir dir;
-    const std::string file = RandomBytes(1024 * 1024, 6);
-    WriteFile(dir / "f.bin", file);
-    Pair line;
-    SendArgs args{line.fd[1], "\"" + (dir / "f.bin") + "\""};
-    pid_t child = RunInChild(SendInChild, &args);
+    ScriptedSend send(RandomBytes(1024 * 1024, 6));
     std::vector<long> asks;  // where the sender asked for an acknowledgement
     long resentFrom = -1;
     {
-        EngineOnFd engine(line.fd[0], dir.Path());
-        XferResetState();
-        Xs.rxTimeout = 100;
+        EngineOnFd engine(send.line.fd[0], send.dir.Path());
         uint8_t h[4];
-        ASSERT_TRUE(Expect(ZFILE, h));
+        ASSERT_TRUE(ReadOffer(h));
         uint8_t buf[RX_BUFFER_SIZE + 1];
-        ASSERT_EQ(ReceiveSubpacket(buf, 1024), GOTCRCW);
         const uint8_t init[4] = {0, 0, 0, CANFDX | CANOVIO | CANFC32};
         ASSERT_TRUE(AnswerOfferUntilData(init, h));
         long pos = 0;
@@ -180,7 +165,7 @@ TEST(ZmodemScripted, SenderWidensItsWindowWhileNoErrorComesAndNarrowsItAfterOne)
         SendHex(ZFIN, 0);
         EXPECT_EQ(GetByteRx(100), 'O');
     }
-    EXPECT_EQ(WaitPeer(child, 60), 0);
+    EXPECT_EQ(WaitPeer(send.child, 60), 0);
     EXPECT_EQ(resentFrom, 700 * 1024);
     // The distance between requests: 4, 8, 16, then 32 KB before the error (when the sender
     // reads the acknowledgements depends on timing, so not exactly where), 4 KB after it.
@@ -206,20 +191,12 @@ TEST(ZmodemScripted, SenderWidensItsWindowWhileNoErrorComesAndNarrowsItAfterOne)
 // the data starts without a second offer (which would only have the receiver ask twice).
 TEST(ZmodemScripted, SenderTakesAZrposArrivingWhileItReadsBehindTheZrinit)
 {
-    TempDir dir;
-    WriteFile(dir / "f.bin", RandomBytes(3000, 9));
-    Pair line;
-    SendArgs args{line.fd[1], "\"" + (dir / "f.bin") + "\""};
-    pid_t child = RunInChild(SendInChild, &args);
+    ScriptedSend send(RandomBytes(3000, 9));
     int afterZrpos = -1;
     {
-        EngineOnFd engine(line.fd[0], dir.Path());
-        XferResetState();
-        Xs.rxTimeout = 100;
+        EngineOnFd engine(send.line.fd[0], send.dir.Path());
         uint8_t h[4];
-        ASSERT_TRUE(Expect(ZFILE, h));
-        uint8_t buf[RX_BUFFER_SIZE + 1];
-        ASSERT_EQ(ReceiveSubpacket(buf, 1024), GOTCRCW);
+        ASSERT_TRUE(ReadOffer(h));
         const uint8_t init[4] = {0, 0, 0, CANFDX | CANOVIO | CANFC32};
         SendHexHeader(ZRINIT, init);
         LineFlushOutput();
@@ -233,7 +210,7 @@ TEST(ZmodemScripted, SenderTakesAZrposArrivingWhileItReadsBehindTheZrinit)
         SendHex(ZFIN, 0);
         EXPECT_EQ(GetByteRx(100), 'O');
     }
-    EXPECT_EQ(WaitPeer(child, 60), 0);
+    EXPECT_EQ(WaitPeer(send.child, 60), 0);
     EXPECT_EQ(afterZrpos, ZDATA) << FrameName(afterZrpos);
 }
 

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "harness.h"
+#include "socket_pair.h"
 #include "relay.h"
 #include "services/usage_log.h"
 #include "transfer/engine.h"
@@ -35,16 +36,6 @@ int SendInChild(void *p)
     EngineOnFd engine(a->fd, "/nonexistent");
     return XferRecoveryPoint(EngineSend, XFER_ZMODEM, a->list.c_str());
 }
-
-struct Pair {
-    int fd[2];
-    Pair() { socketpair(AF_UNIX, SOCK_STREAM, 0, fd); }
-    ~Pair()
-    {
-        close(fd[0]);
-        close(fd[1]);
-    }
-};
 
 void MakeFiles(const std::string &src, std::string &list, std::vector<std::pair<std::string, std::string>> &files)
 {

@@ -7,20 +7,11 @@
 #include <string>
 
 #include "harness.h"
+#include "socket_pair.h"
 #include "transfer/engine.h"
 #include "transfer/xfer_run.h"
 #include "transfer/xfer_state.h"
 #include "transfer/zframe.h"
-
-struct Pair {
-    int fd[2];
-    Pair() { socketpair(AF_UNIX, SOCK_STREAM, 0, fd); }
-    ~Pair()
-    {
-        close(fd[0]);
-        close(fd[1]);
-    }
-};
 
 // Reads headers until one of the wanted type; false on anything the peer would not send.
 inline bool Expect(int type, uint8_t h[4])
@@ -74,4 +65,29 @@ inline bool AnswerOfferUntilData(const uint8_t init[4], uint8_t h[4])
             return false;
     }
     return false;
+}
+
+// Our sender with one file, f.bin holding the given bytes, run in a child process; this
+// process plays the receiver on line.fd[0].
+struct ScriptedSend {
+    TempDir dir;
+    Pair line;
+    SendArgs args;
+    pid_t child;
+    explicit ScriptedSend(const std::string &bytes) : args{line.fd[1], ""}
+    {
+        WriteFile(dir / "f.bin", bytes);
+        args.list = "\"" + (dir / "f.bin") + "\"";
+        child = RunInChild(SendInChild, &args);
+    }
+};
+
+// Starts this process's side of the line and reads the sender's offer; false when it does
+// not come.
+inline bool ReadOffer(uint8_t h[4])
+{
+    XferResetState();
+    Xs.rxTimeout = 100;
+    uint8_t info[RX_BUFFER_SIZE + 1];
+    return Expect(ZFILE, h) && ReceiveSubpacket(info, 1024) == GOTCRCW;
 }

@@ -47,23 +47,15 @@ TEST(ZmodemSilence, SenderGoesBackToTheAcknowledgedPositionWhenTheReceiverFallsS
 {
     struct Case { size_t size; const char *what; };
     for (const Case &c : {Case{40000, "waiting for the window"}, Case{6000, "after the end of file"}}) {
-        TempDir dir;
         const std::string file = RandomBytes(c.size, 7);
-        WriteFile(dir / "f.bin", file);
-        Pair line;
-        SendArgs args{line.fd[1], "\"" + (dir / "f.bin") + "\""};
-        pid_t child = RunInChild(SendInChild, &args);
+        ScriptedSend send(file);
         double silentFor = -1;
         long resentFrom = -1;
         bool whole = false;
         {
-            EngineOnFd engine(line.fd[0], dir.Path());
-            XferResetState();
-            Xs.rxTimeout = 100;
+            EngineOnFd engine(send.line.fd[0], send.dir.Path());
             uint8_t h[4];
-            ASSERT_TRUE(Expect(ZFILE, h)) << c.what;
-            uint8_t buf[RX_BUFFER_SIZE + 1];
-            ASSERT_EQ(ReceiveSubpacket(buf, 1024), GOTCRCW) << c.what;
+            ASSERT_TRUE(ReadOffer(h)) << c.what;
             uint8_t init[4] = {0, 0, 0, CANFDX | CANOVIO | CANFC32};
             ASSERT_TRUE(AnswerOfferUntilData(init, h)) << c.what;
             long pos = 0;
@@ -100,7 +92,7 @@ TEST(ZmodemSilence, SenderGoesBackToTheAcknowledgedPositionWhenTheReceiverFallsS
             SendHex(ZFIN, 0);
             EXPECT_EQ(GetByteRx(100), 'O');
         }
-        EXPECT_EQ(WaitPeer(child, 60), 0) << c.what;
+        EXPECT_EQ(WaitPeer(send.child, 60), 0) << c.what;
         EXPECT_EQ(resentFrom, 4096) << c.what;
         EXPECT_GT(silentFor, 0.2) << c.what;
         EXPECT_LT(silentFor, 3.0) << c.what;

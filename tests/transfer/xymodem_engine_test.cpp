@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "socket_pair.h"
 #include "relay.h"
 #include "transfer/crc.h"
 #include "transfer/engine.h"
@@ -18,16 +19,6 @@
 #include "transfer/xfer_state.h"
 
 namespace {
-struct Pair {
-    int fd[2];
-    Pair() { socketpair(AF_UNIX, SOCK_STREAM, 0, fd); }
-    ~Pair()
-    {
-        close(fd[0]);
-        close(fd[1]);
-    }
-};
-
 struct SendArgs {
     int fd;
     int type;
