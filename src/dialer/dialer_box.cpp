@@ -20,7 +20,7 @@ uint8_t TextAttr() { return DialerAttr(Config.MenuSecondaryFg, Config.MenuBg); }
 void Clock12(char *out, size_t size, int h, int m, int s)
 {
     int h12 = h > 12 ? h - 12 : (h == 0 ? 12 : h);
-    std::snprintf(out, size, "%2d:%02d:%02d", h12, m, s);
+    std::snprintf(out, size, "%2u:%02u:%02u", unsigned(h12) % 100u, unsigned(m) % 100u, unsigned(s) % 100u);
 }
 
 void LabelLine(int row, const char *label, const char *right)

@@ -36,7 +36,7 @@ int AskNumber(const char *prompt, const char *status, int preset)
     ConsolePuts("\xB1\xB1\xB1");
     GotoXY(x, WhereY());
     Status(status);
-    char text[8] = "";
+    char text[12] = "";
     if (preset >= 0)
         std::snprintf(text, sizeof text, "%d", preset);
     static const int refused[] = {KeyListEnd};

@@ -37,9 +37,10 @@ void SendBinary(int type, long pos)
 
 bool IsXoff(int c) { return c == 0x13 || c == 0x93; }
 
-// How fast the receiver has acknowledged this file so far: bytes acknowledged forward, over
-// the time since the data phase began. The first file of a batch has no rate until its first
-// acknowledgement; later files start from the one before.
+// How fast the receiver has acknowledged this file so far: bytes acknowledged forward (a
+// ZRPOS counts for what comes before its position), over the time since the data phase
+// began. The first file of a batch has no rate until its first acknowledgement; later files
+// start from the one before.
 struct AckRate {
     long long startMs = 0;
     long advanced = 0;
@@ -66,15 +67,17 @@ void CountAck(long pos)
 // damaged frame end leaves it reading a subpacket that never ends, a damaged header (ZEOF's
 // too) leaves it searching for a header while all we had to send is sent. Waiting for its
 // own time-out costs seconds, so after a silence twice as long as the unacknowledged bytes
-// take at the rate acknowledgements came (at least a quarter of a second, doubling each time) the sender goes
-// back to the last acknowledged position as if the receiver had asked for it: the frame end
-// that precedes the new ZDATA ends a stuck subpacket (its check fails, so the receiver asks
-// for its own position), and a position never ahead of the receiver's keeps receivers that
-// save early blocks from holding data we then never send. Without a rate, 10 s.
+// take at the rate acknowledgements came (at least a quarter of a second, doubling each
+// time) the sender goes back to the last acknowledged position as if the receiver had asked
+// for it: the frame end that precedes the new ZDATA ends a stuck subpacket (its check fails,
+// so the receiver asks for its own position), and a position never ahead of the receiver's
+// keeps receivers that save early blocks from holding data we then never send. Without a
+// rate yet, 20 s: a receiver in trouble asks itself after its own 10 s, and a slow line's
+// first acknowledgement may take that long.
 long FirstNudgeMs()
 {
     if (ackRate.bytesPerSecond <= 0)
-        return 10000;
+        return 20000;
     const double ms = 2000.0 * double(Xs.txPos - Xs.lastAck) / ackRate.bytesPerSecond;
     return static_cast<long>(std::min(60000.0, std::max(250.0, ms)));
 }
@@ -174,6 +177,8 @@ int Resync(bool anyAck)
                 return ZACK;
             break;
         case ZRPOS:
+            // The receiver has everything before the position it asks for.
+            CountAck(Xs.rxPos);
             return GoBackTo();
         default:
             SendBinaryHeader(ZNAK, zeroHeader);

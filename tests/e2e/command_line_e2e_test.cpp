@@ -99,8 +99,9 @@ TEST(CommandLineE2e, WhereTheFilesLive)
         ASSERT_TRUE(fs::exists(c.config)) << c.what;
         const ConfigRecord cfg = ReadConfig(c.config);
         EXPECT_EQ(std::string(cfg.DownloadDir), c.downloads) << c.what;
-        if (!c.downloads.empty())
+        if (!c.downloads.empty()) {
             EXPECT_TRUE(fs::is_directory(c.downloads)) << c.what;
+        }
         EXPECT_FALSE(fs::exists(root + "/work/VR.CFG")) << c.what;
     }
 
