@@ -15,6 +15,12 @@ std::atomic<int> XferTerminateRequested{0};
 std::atomic<int> XferInterruptRequested{0};
 std::atomic<int> XferRunning{0};
 
+long long LineClockMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 namespace {
 XferLine *line = nullptr;
 
@@ -29,13 +35,6 @@ bool askLine = true;
 long totalReceived = 0;
 long totalSent = 0;
 std::chrono::steady_clock::time_point counterStart = std::chrono::steady_clock::now();
-
-long NowMs()
-{
-    using namespace std::chrono;
-    return static_cast<long>(
-        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
 
 inline int Take()
 {
@@ -76,15 +75,15 @@ void CheckKeysAndSignals()
 // Waits for input up to ms; true when a byte is buffered.
 bool WaitForInput(long ms, bool carrierChecks)
 {
-    long deadline = NowMs() + ms;
+    const long long deadline = LineClockMs() + ms;
     for (;;) {
-        long left = deadline - NowMs();
-        if (Fill(static_cast<int>(std::clamp(left, 0L, 50L))))
+        const long long left = deadline - LineClockMs();
+        if (Fill(static_cast<int>(std::clamp(left, 0LL, 50LL))))
             return true;
         if (carrierChecks)
             CheckCarrier();
         CheckKeysAndSignals();
-        if (NowMs() >= deadline)
+        if (LineClockMs() >= deadline)
             return false;
     }
 }

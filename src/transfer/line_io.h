@@ -12,6 +12,9 @@ XferLine *XferCurrentLine();
 // modes on its way in, which would make the kernel look at every byte we receive.
 void LineKeepRawModes();
 
+// Milliseconds on the steady clock, for the engine's own waits and intervals.
+long long LineClockMs();
+
 // max(tenths, 20) / 10 whole seconds.
 int TimeoutSeconds(int tenths);
 

@@ -1,6 +1,5 @@
 // EngineReceive and the ZMODEM receiver.
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <unistd.h>
 
@@ -145,12 +144,6 @@ constexpr int QuickSilences = 3;
 // line has fallen silent for this long after that, it is asked again.
 constexpr int DamagedAnswerSilenceMs = 500;
 
-long long NowMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 bool UseRetry()
 {
     return --Xs.retries >= 0;
@@ -233,13 +226,13 @@ int ReceiveOneFile()
     bool damagedAnswer = false;  // a broken header has come since, and no answer
     int quickLeft = QuickSilences;
     uint8_t rh[4];
-    auto resyncing = [&] { return NowMs() - rposSentMs < ResyncMs; };
+    auto resyncing = [&] { return LineClockMs() - rposSentMs < ResyncMs; };
     enum { SEND_RPOS, READ_HEADER, READ_DATA } step = SEND_RPOS;
     for (;;) {
         switch (step) {
         case SEND_RPOS:
             SendHex(ZRPOS, pos);
-            rposSentMs = NowMs();
+            rposSentMs = LineClockMs();
             rposAnswered = false;
             damagedAnswer = false;
             step = READ_HEADER;

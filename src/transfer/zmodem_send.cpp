@@ -1,6 +1,5 @@
 // EngineSend, the send list and the ZMODEM sender.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -48,18 +47,12 @@ struct AckRate {
 };
 AckRate ackRate;
 
-long long NowMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 void CountAck(long pos)
 {
     if (pos <= Xs.lastAck)
         return;
     ackRate.advanced += pos - Xs.lastAck;
-    const long long ms = std::max(1LL, NowMs() - ackRate.startMs);
+    const long long ms = std::max(1LL, LineClockMs() - ackRate.startMs);
     ackRate.bytesPerSecond = double(ackRate.advanced) * 1000.0 / double(ms);
 }
 
@@ -228,7 +221,7 @@ int SendData()
     Xs.lastAck = Xs.txPos;
     window = Window{FirstWindow, Xs.txPos};
     silence = Silence{};
-    ackRate.startMs = NowMs();
+    ackRate.startMs = LineClockMs();
     ackRate.advanced = 0;
     Xs.resendCount = 0;
     int junk = 0;

@@ -46,9 +46,8 @@ inline int SendInChild(void *p)
 }
 
 // Answers the sender's offer as rz does (its ZRINIT with its buffer length, then ZRPOS 0) until
-// the data starts; false when it does not. A sender that finds our ZRPOS arriving while it reads
-// behind the ZRINIT takes it for line noise and offers again, which rz answers with another
-// ZRPOS.
+// the data starts; false when it does not. A sender that offers again (as one does that takes
+// a ZRPOS arriving behind the ZRINIT for line noise) gets another ZRPOS, as rz gives it.
 inline bool AnswerOfferUntilData(const uint8_t init[4], uint8_t h[4])
 {
     uint8_t info[RX_BUFFER_SIZE + 1];
